@@ -1,0 +1,41 @@
+// What a plot page is drawn on. Everything is in inches on an 11 by 8 inch
+// landscape page, origin at the lower left corner, y up. The pen library
+// clips segments to the page and drops what lies wholly outside it before
+// calling a device, so a device only ever sees finite, sane coordinates.
+#pragma once
+
+#include <string_view>
+
+namespace plotting {
+
+inline constexpr double page_width = 11.0;
+inline constexpr double page_height = 8.0;
+
+class Device {
+ public:
+  virtual ~Device() = default;
+
+  // A new page; called before the first primitive of every page.
+  virtual void begin_page() = 0;
+  // Lifts the pen and puts it at (x, y).
+  virtual void move_to(double x, double y) = 0;
+  // Draws a straight line from the pen position to (x, y).
+  virtual void line_to(double x, double y) = 0;
+  // Text whose lower left corner is at (x, y), capitals `height` tall,
+  // turned `angle` degrees anticlockwise about that corner.
+  virtual void text(double x, double y, double height, double angle, std::string_view text) = 0;
+  // How far the text advances along its baseline at that height.
+  virtual double text_width(std::string_view text, double height) const = 0;
+  // Marker `code` (3: a plus sign) of size `height`, centred on (x, y).
+  virtual void symbol(double x, double y, double height, int code) = 0;
+  // Pen 1 (black) or 2 (the second colour) for what follows.
+  virtual void set_pen(int pen) = 0;
+  // Lines that follow are dashed with dashes and gaps of `length`; 0 is solid.
+  virtual void set_dash(double length) = 0;
+  // Ends the current page.
+  virtual void end_page() = 0;
+  // Finishes the output; nothing is drawn after it.
+  virtual void close() = 0;
+};
+
+}  // namespace plotting

@@ -1,0 +1,123 @@
+#include "plotting/recording_device.h"
+
+#include <cstdio>
+
+namespace plotting {
+
+void RecordingDevice::begin_page() { records_.push_back({.kind = Record::Kind::BeginPage}); }
+
+void RecordingDevice::move_to(double x, double y) {
+  records_.push_back({.kind = Record::Kind::Move, .x = x, .y = y});
+}
+
+void RecordingDevice::line_to(double x, double y) {
+  records_.push_back({.kind = Record::Kind::Line, .x = x, .y = y});
+}
+
+void RecordingDevice::text(double x, double y, double height, double angle,
+                           std::string_view text) {
+  records_.push_back({.kind = Record::Kind::Text,
+                      .x = x,
+                      .y = y,
+                      .size = height,
+                      .angle = angle,
+                      .text = std::string(text)});
+}
+
+double RecordingDevice::text_width(std::string_view text, double height) const {
+  return static_cast<double>(text.size()) * height;
+}
+
+void RecordingDevice::symbol(double x, double y, double height, int code) {
+  records_.push_back({.kind = Record::Kind::Symbol, .x = x, .y = y, .size = height, .code = code});
+}
+
+void RecordingDevice::set_pen(int pen) {
+  records_.push_back({.kind = Record::Kind::Pen, .code = pen});
+}
+
+void RecordingDevice::set_dash(double length) {
+  records_.push_back({.kind = Record::Kind::Dash, .size = length});
+}
+
+void RecordingDevice::end_page() { records_.push_back({.kind = Record::Kind::EndPage}); }
+
+void RecordingDevice::close() { records_.push_back({.kind = Record::Kind::Close}); }
+
+std::vector<Segment> RecordingDevice::segments() const {
+  std::vector<Segment> out;
+  double x = 0, y = 0;
+  int page = 0;
+  for (const Record& r : records_) {
+    switch (r.kind) {
+      case Record::Kind::BeginPage:
+        ++page;
+        break;
+      case Record::Kind::Move:
+        x = r.x;
+        y = r.y;
+        break;
+      case Record::Kind::Line:
+        out.push_back({x, y, r.x, r.y, page});
+        x = r.x;
+        y = r.y;
+        break;
+      default:
+        break;
+    }
+  }
+  return out;
+}
+
+std::vector<Record> RecordingDevice::texts() const {
+  std::vector<Record> out;
+  for (const Record& r : records_) {
+    if (r.kind == Record::Kind::Text) out.push_back(r);
+  }
+  return out;
+}
+
+std::string RecordingDevice::dump() const {
+  std::string out;
+  char line[160];
+  for (const Record& r : records_) {
+    switch (r.kind) {
+      case Record::Kind::BeginPage:
+        out += "begin page\n";
+        continue;
+      case Record::Kind::Move:
+        std::snprintf(line, sizeof line, "move %.4f %.4f\n", r.x, r.y);
+        break;
+      case Record::Kind::Line:
+        std::snprintf(line, sizeof line, "line %.4f %.4f\n", r.x, r.y);
+        break;
+      case Record::Kind::Text:
+        std::snprintf(line, sizeof line, "text %.4f %.4f h=%.4f a=%.2f '", r.x, r.y, r.size,
+                      r.angle);
+        out += line;
+        out += r.text;
+        out += "'\n";
+        continue;
+      case Record::Kind::Symbol:
+        std::snprintf(line, sizeof line, "symbol %.4f %.4f h=%.4f #%d\n", r.x, r.y, r.size,
+                      r.code);
+        break;
+      case Record::Kind::Pen:
+        std::snprintf(line, sizeof line, "pen %d\n", r.code);
+        break;
+      case Record::Kind::Dash:
+        std::snprintf(line, sizeof line, "dash %.4f\n", r.size);
+        break;
+      case Record::Kind::EndPage:
+        out += "end page\n";
+        continue;
+      case Record::Kind::Close:
+        out += "close\n";
+        continue;
+    }
+    out += line;
+  }
+  return out;
+}
+
+}  // namespace plotting
