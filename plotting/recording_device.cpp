@@ -1,27 +1,39 @@
 #include "plotting/recording_device.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace plotting {
 
-void RecordingDevice::begin_page() { records_.push_back({.kind = Record::Kind::BeginPage}); }
+namespace {
+
+Record make(Record::Kind kind, double x = 0, double y = 0, double size = 0, int code = 0) {
+  Record r{kind};
+  r.x = x;
+  r.y = y;
+  r.size = size;
+  r.code = code;
+  return r;
+}
+
+}  // namespace
+
+void RecordingDevice::begin_page() { records_.push_back(make(Record::Kind::BeginPage)); }
 
 void RecordingDevice::move_to(double x, double y) {
-  records_.push_back({.kind = Record::Kind::Move, .x = x, .y = y});
+  records_.push_back(make(Record::Kind::Move, x, y));
 }
 
 void RecordingDevice::line_to(double x, double y) {
-  records_.push_back({.kind = Record::Kind::Line, .x = x, .y = y});
+  records_.push_back(make(Record::Kind::Line, x, y));
 }
 
 void RecordingDevice::text(double x, double y, double height, double angle,
                            std::string_view text) {
-  records_.push_back({.kind = Record::Kind::Text,
-                      .x = x,
-                      .y = y,
-                      .size = height,
-                      .angle = angle,
-                      .text = std::string(text)});
+  Record r = make(Record::Kind::Text, x, y, height);
+  r.angle = angle;
+  r.text = std::string(text);
+  records_.push_back(std::move(r));
 }
 
 double RecordingDevice::text_width(std::string_view text, double height) const {
@@ -29,20 +41,20 @@ double RecordingDevice::text_width(std::string_view text, double height) const {
 }
 
 void RecordingDevice::symbol(double x, double y, double height, int code) {
-  records_.push_back({.kind = Record::Kind::Symbol, .x = x, .y = y, .size = height, .code = code});
+  records_.push_back(make(Record::Kind::Symbol, x, y, height, code));
 }
 
 void RecordingDevice::set_pen(int pen) {
-  records_.push_back({.kind = Record::Kind::Pen, .code = pen});
+  records_.push_back(make(Record::Kind::Pen, 0, 0, 0, pen));
 }
 
 void RecordingDevice::set_dash(double length) {
-  records_.push_back({.kind = Record::Kind::Dash, .size = length});
+  records_.push_back(make(Record::Kind::Dash, 0, 0, length));
 }
 
-void RecordingDevice::end_page() { records_.push_back({.kind = Record::Kind::EndPage}); }
+void RecordingDevice::end_page() { records_.push_back(make(Record::Kind::EndPage)); }
 
-void RecordingDevice::close() { records_.push_back({.kind = Record::Kind::Close}); }
+void RecordingDevice::close() { records_.push_back(make(Record::Kind::Close)); }
 
 std::vector<Segment> RecordingDevice::segments() const {
   std::vector<Segment> out;
