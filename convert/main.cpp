@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "convert/dorvane.h"
+
+int main() { convert::run_dorvane(); }
