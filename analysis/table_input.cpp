@@ -1,0 +1,54 @@
+// Statement numbers of the fatal reports of this unit ("DATAIN"):
+//   10 read of a data row      20 echo of a stored row
+//   30 close of the data file  40 too-few-rows message
+#include <span>
+#include <string_view>
+
+#include "analysis/stages.h"
+#include "analysis/units.h"
+#include "textio/console.h"
+#include "textio/records.h"
+
+namespace analysis {
+namespace {
+
+constexpr std::string_view unit_name = "DATAIN";
+
+// Keeps row number `row` (from 1) of the row buffer: the analysed value and
+// its station identification, the row number itself when there is no
+// identification column.
+void store_row(Storage& s, std::int16_t row) {
+  s.obs_values[row - 1] = s.row_buffer[s.data_column - 1];
+  s.station_ids[row - 1] =
+      s.id_column > 0 ? s.row_buffer[s.id_column - 1] : static_cast<float>(row);
+  s.n_obs = row;
+}
+
+}  // namespace
+
+void read_data_table(Storage& s) {
+  const std::span<float> row(s.row_buffer, static_cast<std::size_t>(s.n_columns));
+  s.n_obs = 0;
+  // A row cut short by the end of the file is not counted. The 501st row is
+  // read but neither kept nor followed by any further read.
+  std::int16_t counter = 0;
+  while (textio::read_free(file_unit, {row}, {unit_name, 10}, textio::EndBranch::Take)) {
+    if (++counter > max_values) break;
+    store_row(s, counter);
+    textio::write_layout(console_unit, "(I3,': ',3G12.4)",
+                         {s.n_obs, s.station_ids[counter - 1], s.obs_values[counter - 1]},
+                         {unit_name, 20});
+  }
+  textio::close_unit(file_unit, {unit_name, 30});
+  textio::cls();
+
+  if (s.n_obs < 2) {
+    textio::beepit();
+    textio::write_layout(console_unit, "(A14,' has only ',I1,' rows. Too few. Fatal Error. WQX.')",
+                         {std::string_view(s.file_name, sizeof s.file_name), s.n_obs},
+                         {unit_name, 40});
+    textio::end_program();
+  }
+}
+
+}  // namespace analysis
