@@ -1,0 +1,407 @@
+// End-to-end runs of the conversion program: a scripted dialogue on standard
+// input, the console transcript and the new table compared byte for byte.
+//
+// Expected bytes are put together from field strings worked out by hand
+// from the free-format rules: a record is a blank and then its fields, one
+// blank between two numbers; an integer takes 11 positions, a real 16
+// (F16.8 from 0.1 up to 1,000,000, otherwise d.dddddddd E+ee, zero as
+// 0.00000000E-01).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+using test_support::ProgramRun;
+using test_support::ScratchFolder;
+
+const std::string crlf = "\r\n";
+const std::string title = "convert any positive data X to ALOG10[ ABS(X) ] form";
+const std::string raw_question = " What is the COMPLETE name of raw data file?" + crlf;
+const std::string new_question = " What is to be the COMPLETE name of the NEW data file?" + crlf;
+
+// Real fields of the values used below, each 16 characters.
+namespace real {
+const std::string zero_log = "  0.00000000E-01";  // log10(1) = 0
+const std::string one = "      1.00000000";
+const std::string two = "      2.00000000";
+const std::string three = "      3.00000000";
+const std::string minus_log2 = "     -0.30103001";  // log10(0.5), float -0.301030010
+const std::string half = "      0.50000000";
+const std::string seven = "      7.00000000";
+const std::string ten = "     10.00000000";
+const std::string hundred = "    100.00000000";
+const std::string thousand = "   1000.00000000";
+const std::string id101 = "    101.00000000";
+const std::string id102 = "    102.00000000";
+const std::string id103 = "    103.00000000";
+const std::string id104 = "    104.00000000";
+const std::string big_id = "  1.23456700E+06";  // 1234567: above the fixed-point range
+}  // namespace real
+
+std::string right_justified(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string integer_field(long value) { return right_justified(std::to_string(value), 11); }
+
+// One free-format record of number fields.
+std::string free_record(const std::vector<std::string>& fields) {
+  std::string record;
+  for (const auto& f : fields) record += " " + f;
+  return record + crlf;
+}
+
+std::string name_field(const std::string& name) { return name + std::string(14 - name.size(), ' '); }
+
+std::string titles() {
+  std::string text;
+  for (int i = 0; i < 25; ++i) text += " " + title + crlf;
+  return text;
+}
+
+// Builds the answers typed and the transcript expected, question by
+// question; calling a question twice stands for it being asked again.
+struct Dialogue {
+  std::string in;
+  std::string out = titles();
+  std::string raw_name;  // as the column question shows it
+
+  Dialogue& raw_file(const std::string& typed, const std::string& shown = "") {
+    out += raw_question;
+    in += typed + "\n";
+    raw_name = shown;
+    return *this;
+  }
+  Dialogue& columns(const std::string& typed) {
+    out += "How many columns of NUMERICAL data are in " + name_field(raw_name) + "?" + crlf +
+           "(Up to 50 permitted.)" + crlf;
+    in += typed + "\n";
+    return *this;
+  }
+  Dialogue& id_column(const std::string& shown_count, const std::string& typed) {
+    out += "Which of the " + shown_count + " columns holds the NUMERICAL station ID?" + crlf +
+           "Give  0  (zero) if ID is irrelevant." + crlf;
+    in += typed + "\n";
+    return *this;
+  }
+  Dialogue& data_column(const std::string& shown_count, const std::string& typed) {
+    out += "Which of the " + shown_count + " columns holds the data to transform?" + crlf;
+    in += typed + "\n";
+    return *this;
+  }
+  Dialogue& new_file(const std::string& typed) {
+    out += new_question;
+    in += typed + "\n";
+    return *this;
+  }
+  Dialogue& echo(const std::vector<std::string>& fields) {
+    out += free_record(fields);
+    return *this;
+  }
+  Dialogue& report(const std::string& count_field, const std::string& new_name) {
+    out += " " + count_field + " lines written to " + name_field(new_name) + crlf + crlf;
+    return *this;
+  }
+};
+
+// Keeps the fatal report to its first line: no message file is found.
+const std::map<std::string, std::string> no_messages = {{"GEO_MESSAGES", "/nonexistent/messages"}};
+
+ProgramRun run_dorvane(const Dialogue& d, const ScratchFolder& folder) {
+  return test_support::run_program(DORVANE_BIN, d.in, folder.path(), no_messages);
+}
+
+std::string fatal_report(int statement, int error_number) {
+  return crlf + "Error at line " + std::to_string(statement) + " in DORVANE   Error number " +
+         std::to_string(error_number) + crlf;
+}
+
+// The whole dialogue with an identification column: raw values 1, 100 and
+// 0.5 give the logarithms 0, 2 and -0.30103; zero and negative values are
+// skipped without a trace.
+TEST(DorvaneSession, ConvertsPositiveValuesWithIdentification) {
+  ScratchFolder folder;
+  folder.write("RAW.DAT", test_support::crlf_lines({"101 7 1", "102 7 100", "103 7 0",
+                                                    "104 7 -2.5", "105 7 0.5"}));
+  Dialogue d;
+  d.raw_file("raw.dat", "RAW.DAT").columns("3").id_column(" 3", "1").data_column(" 3", "3");
+  d.new_file("new.dat");
+  d.echo({integer_field(1), real::id101, real::one, real::zero_log});
+  d.echo({integer_field(2), real::id102, real::hundred, real::two});
+  d.echo({integer_field(3), "    105.00000000", real::half, real::minus_log2});
+  d.report("    3", "NEW.DAT");
+
+  ProgramRun run = run_dorvane(d, folder);
+  EXPECT_EQ(run.out, d.out);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(folder.read("NEW.DAT"), free_record({real::id101, real::zero_log}) +
+                                        free_record({real::id102, real::two}) +
+                                        free_record({"    105.00000000", real::minus_log2}));
+}
+
+// Without an identification column the table holds the logarithm alone and
+// the echo the running count, the value and its logarithm.
+TEST(DorvaneSession, ConvertsWithoutIdentification) {
+  ScratchFolder folder;
+  folder.write("RAW.DAT", test_support::crlf_lines({"7 100 1", "7 10 1"}));
+  Dialogue d;
+  d.raw_file("raw.dat", "RAW.DAT").columns("3").id_column(" 3", "0").data_column(" 3", "2");
+  d.new_file("new.dat");
+  d.echo({integer_field(1), real::hundred, real::two});
+  d.echo({integer_field(2), real::ten, real::one});
+  d.report("    2", "NEW.DAT");
+
+  ProgramRun run = run_dorvane(d, folder);
+  EXPECT_EQ(run.out, d.out);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(folder.read("NEW.DAT"), free_record({real::two}) + free_record({real::one}));
+}
+
+// With one column only the two file names and the column count are asked.
+TEST(DorvaneSession, OneColumnAsksNoColumnQuestions) {
+  ScratchFolder folder;
+  folder.write("RAW.DAT", test_support::crlf_lines({"100 5 7", "0.5"}));
+  Dialogue d;
+  d.raw_file("raw.dat", "RAW.DAT").columns("1").new_file("new.dat");
+  d.echo({integer_field(1), real::hundred, real::two});
+  d.echo({integer_field(2), real::half, real::minus_log2});
+  d.report("    2", "NEW.DAT");
+
+  ProgramRun run = run_dorvane(d, folder);
+  EXPECT_EQ(run.out, d.out);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(folder.read("NEW.DAT"), free_record({real::two}) + free_record({real::minus_log2}));
+}
+
+// Every unacceptable answer is met by asking the same question again,
+// without a message: a missing raw file and an empty name (the screen is
+// cleared, which writes nothing into a pipe), column counts outside 1..50,
+// identification columns outside 0..n, data columns outside 1..n or equal
+// to the identification column. Blanks typed inside a name are dropped.
+TEST(DorvaneSession, AsksAgainUntilAnswersAreAcceptable) {
+  ScratchFolder folder;
+  folder.write("RAW.DAT", test_support::crlf_lines({"101 100"}));
+  Dialogue d;
+  d.raw_file("missing.dat").raw_file("").raw_file(" r a w.dat", "RAW.DAT");
+  d.columns("0").columns("51").columns("-3").columns("2");
+  d.id_column(" 2", "-1").id_column(" 2", "3").id_column(" 2", "1");
+  d.data_column(" 2", "0").data_column(" 2", "3").data_column(" 2", "1").data_column(" 2", "2");
+  d.new_file("new.dat");
+  d.echo({integer_field(1), real::id101, real::hundred, real::two});
+  d.report("    1", "NEW.DAT");
+
+  ProgramRun run = run_dorvane(d, folder);
+  EXPECT_EQ(run.out, d.out);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(folder.read("NEW.DAT"), free_record({real::id101, real::two}));
+}
+
+// A new file that cannot be opened (here: the name of a folder) is asked
+// for again.
+TEST(DorvaneSession, AsksAgainForANewFileThatCannotBeOpened) {
+  ScratchFolder folder;
+  folder.write("RAW.DAT", test_support::crlf_lines({"100"}));
+  std::filesystem::create_directory(folder.path() / "OUT");
+  Dialogue d;
+  d.raw_file("raw.dat", "RAW.DAT").columns("1").new_file("out").new_file("new.dat");
+  d.echo({integer_field(1), real::hundred, real::two});
+  d.report("    1", "NEW.DAT");
+
+  ProgramRun run = run_dorvane(d, folder);
+  EXPECT_EQ(run.out, d.out);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(folder.read("NEW.DAT"), free_record({real::two}));
+}
+
+// How rows are taken from the raw table: one free-format read per row.
+struct RowCase {
+  const char* name;
+  const char* n_columns;
+  const char* id_column;  // nullptr: not asked (one column)
+  const char* data_column;
+  std::string raw_table;
+  std::vector<std::vector<std::string>> new_rows;
+};
+
+class DorvaneRows : public testing::TestWithParam<RowCase> {};
+
+TEST_P(DorvaneRows, NewTableHoldsTheConvertedRows) {
+  const RowCase& c = GetParam();
+  ScratchFolder folder;
+  folder.write("RAW.DAT", c.raw_table);
+  Dialogue d;
+  d.raw_file("raw.dat", "RAW.DAT").columns(c.n_columns);
+  if (c.id_column) d.id_column(right_justified(c.n_columns, 2), c.id_column);
+  if (c.id_column) d.data_column(right_justified(c.n_columns, 2), c.data_column);
+  d.new_file("new.dat");
+
+  ProgramRun run = run_dorvane(d, folder);
+  std::string expected;
+  for (const auto& row : c.new_rows) expected += free_record(row);
+  EXPECT_EQ(folder.read("NEW.DAT"), expected);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
+  const std::string count = right_justified(std::to_string(c.new_rows.size()), 5);
+  EXPECT_TRUE(run.out.ends_with(" " + count + " lines written to NEW.DAT       " + crlf + crlf))
+      << run.out;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Rows, DorvaneRows, testing::Values(
+  // name                     n   id   data  raw table                                   new table rows
+  RowCase{"OneColumnTakesFirstNumberOfEachLine", "1", nullptr, "1",
+          test_support::crlf_lines({"100 5 7", "1,3", "0.5"}),
+          {{real::two}, {real::zero_log}, {real::minus_log2}}},
+  RowCase{"RowSpreadOverTwoLines", "3", "1", "3",
+          test_support::crlf_lines({"101 7", "100", "102", "7 1000"}),
+          {{real::id101, real::two}, {real::id102, real::three}}},
+  RowCase{"SurplusNumbersOnALineIgnored", "2", "1", "2",
+          test_support::crlf_lines({"101 100 999 -1", "102 10 5"}),
+          {{real::id101, real::two}, {real::id102, real::one}}},
+  RowCase{"EndOfFileInsideARowDropsIt", "3", "1", "3",
+          test_support::crlf_lines({"101 7 100", "102 7"}),
+          {{real::id101, real::two}}},
+  RowCase{"NonPositiveValuesSkipped", "2", "1", "2",
+          test_support::crlf_lines({"101 0", "102 -5", "103 -0.0", "104 1", "", "101 -1E-30"}),
+          {{real::id104, real::zero_log}}},
+  RowCase{"IdentificationAfterTheDataColumn", "2", "2", "1",
+          test_support::crlf_lines({"100 7", "10 1234567"}),
+          {{real::seven, real::two}, {real::big_id, real::one}}},
+  RowCase{"NoPositiveValueWritesNothing", "2", "1", "2",
+          test_support::crlf_lines({"101 0", "102 -1"}),
+          {}},
+  RowCase{"EmptyTable", "2", "0", "2", "", {}},
+  RowCase{"CommasAndTabsSeparateValues", "3", "1", "3",
+          test_support::crlf_lines({"103,\t7 ,1000"}),
+          {{real::id103, real::three}}}
+), [](const testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
+// clang-format on
+
+// Input failures end the program with the fatal report on standard error
+// (status 255); the rows converted before the failure stay in the new file.
+struct FailureCase {
+  const char* name;
+  std::string answers;
+  std::string raw_table;
+  int statement;
+  int error_number;
+  std::string new_table;  // expected contents when the new file was reached
+};
+
+class DorvaneFailures : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(DorvaneFailures, EndWithTheFatalReport) {
+  const FailureCase& c = GetParam();
+  ScratchFolder folder;
+  folder.write("RAW.DAT", c.raw_table);
+  ProgramRun run = test_support::run_program(DORVANE_BIN, c.answers, folder.path(), no_messages);
+  EXPECT_EQ(run.err, fatal_report(c.statement, c.error_number));
+  EXPECT_EQ(run.status, 255);
+  bool exists = false;
+  std::string new_table = folder.read("NEW.DAT", &exists);
+  // Once the new file was named it exists, if only empty.
+  if (c.statement == 44) {
+    EXPECT_TRUE(exists);
+  }
+  EXPECT_EQ(new_table, c.new_table);
+}
+
+const std::string two_rows = test_support::crlf_lines({"101 100", "102 10"});
+const std::string rows_then_lf = two_rows + "103 1000\n";
+const std::string rows_then_no_line_end = two_rows + "103 1000";
+const std::string converted_two = free_record({real::id101, real::two}) +
+                                  free_record({real::id102, real::one});
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Failures, DorvaneFailures, testing::Values(
+  // name                          answers typed                         raw table            line  error  new table
+  FailureCase{"ColumnCountAsLetters",  "raw.dat\nfour\n",                 two_rows,              23, 2514, ""},
+  FailureCase{"ColumnCountOutOfRange", "raw.dat\n40000\n",                two_rows,              23, 2531, ""},
+  FailureCase{"IdColumnAsLetters",     "raw.dat\n2\none\n",               two_rows,              31, 2514, ""},
+  FailureCase{"DataColumnAsDecimal",   "raw.dat\n2\n1\n2.0\n",            two_rows,              36, 2514, ""},
+  FailureCase{"ConsoleEndsAtRawName",  "",                                two_rows,              14,   -1, ""},
+  FailureCase{"ConsoleEndsAtCount",    "raw.dat\n",                       two_rows,              23,   -1, ""},
+  FailureCase{"ConsoleEndsAtIdColumn", "raw.dat\n2\n",                    two_rows,              31,   -1, ""},
+  FailureCase{"ConsoleEndsAtDataColumn", "raw.dat\n2\n1\n",               two_rows,              36,   -1, ""},
+  FailureCase{"ConsoleEndsAtNewName",  "raw.dat\n2\n1\n2\n",              two_rows,              39,   -1, ""},
+  FailureCase{"TableWithLfLineEnds",   "raw.dat\n2\n1\n2\nnew.dat\n",     "101 100\n102 10\n",   44, 3023, ""},
+  FailureCase{"LfLineAfterGoodRows",   "raw.dat\n2\n1\n2\nnew.dat\n",     rows_then_lf,          44, 3023, converted_two},
+  FailureCase{"LastLineWithoutLineEnd", "raw.dat\n2\n1\n2\nnew.dat\n",    rows_then_no_line_end, 44, 3023, converted_two},
+  FailureCase{"WordInTheTable",        "raw.dat\n2\n1\n2\nnew.dat\n",     two_rows + "103 abc\r\n", 44, 2519, converted_two}
+), [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+// clang-format on
+
+// The running count is 32 bits wide: past 32,767 rows it goes on counting
+// instead of wrapping, the echo's 11-character field shows it in full and
+// the report's 5-character field fills with asterisks above 99,999.
+struct CountCase {
+  int rows;
+  std::string report_count;
+};
+
+class DorvaneLargeCount : public testing::TestWithParam<CountCase> {};
+
+TEST_P(DorvaneLargeCount, CountsPast32767RowsWithoutWrapping) {
+  const CountCase& c = GetParam();
+  ScratchFolder folder;
+  std::string raw, expected_table;
+  Dialogue d;
+  d.raw_file("raw.dat", "RAW.DAT").columns("2").id_column(" 2", "1").data_column(" 2", "2");
+  d.new_file("new.dat");
+  for (int i = 1; i <= c.rows; ++i) {
+    raw += "1 10\r\n";
+    expected_table += free_record({real::one, real::one});
+    d.echo({integer_field(i), real::one, real::ten, real::one});
+  }
+  d.report(c.report_count, "NEW.DAT");
+  folder.write("RAW.DAT", raw);
+
+  ProgramRun run = run_dorvane(d, folder);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.out == d.out) << "transcripts differ";
+  EXPECT_TRUE(folder.read("NEW.DAT") == expected_table) << "new tables differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, DorvaneLargeCount,
+                         testing::Values(CountCase{40000, "40000"}, CountCase{100000, "*****"}));
+
+// A conversion that writes no row leaves the new table empty, even when a
+// file of that name held something before: a report of 0 lines beside a
+// file still holding old rows would pass those rows off as this run's.
+TEST(DorvaneNoRows, ExistingNewFileIsEmptied) {
+  ScratchFolder folder;
+  folder.write("RAW.DAT", test_support::crlf_lines({"101 0", "102 -1"}));
+  folder.write("NEW.DAT", test_support::crlf_lines({" old row"}));
+  Dialogue d;
+  d.raw_file("raw.dat", "RAW.DAT").columns("2").id_column(" 2", "1").data_column(" 2", "2");
+  d.new_file("new.dat").report("    0", "NEW.DAT");
+
+  ProgramRun run = run_dorvane(d, folder);
+  EXPECT_EQ(run.out, d.out);
+  EXPECT_EQ(run.status, 0);
+  bool exists = false;
+  EXPECT_EQ(folder.read("NEW.DAT", &exists), "");
+  EXPECT_TRUE(exists);
+}
+
+// An existing new file that does receive rows is replaced by them.
+TEST(DorvaneNoRows, ExistingNewFileIsReplacedByTheRows) {
+  ScratchFolder folder;
+  folder.write("RAW.DAT", test_support::crlf_lines({"101 100"}));
+  folder.write("NEW.DAT", test_support::crlf_lines({" old row", " another old row"}));
+  Dialogue d;
+  d.raw_file("raw.dat", "RAW.DAT").columns("2").id_column(" 2", "1").data_column(" 2", "2");
+  d.new_file("new.dat");
+  d.echo({integer_field(1), real::id101, real::hundred, real::two}).report("    1", "NEW.DAT");
+
+  ProgramRun run = run_dorvane(d, folder);
+  EXPECT_EQ(run.out, d.out);
+  EXPECT_EQ(folder.read("NEW.DAT"), free_record({real::id101, real::two}));
+}
+
+}  // namespace
