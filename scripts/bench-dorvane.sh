@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Throughput of the conversion program on a 1,000,000-row, 4-column table,
+# against the same conversion (identification and log10 of column 3 for the
+# positive rows) done by a mawk one-liner on the same file. The two are
+# timed in alternation, ROUNDS times each; the medians, the input rate, the
+# ratio and dorvane's peak resident memory are printed. Not a test: it
+# fails only when a program fails.
+#
+# Usage: scripts/bench-dorvane.sh BUILD_DIR   (ROWS and ROUNDS may be set)
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+dorvane=$build/convert/dorvane
+rows=${ROWS:-1000000}
+rounds=${ROUNDS:-5}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Station id, two coordinates-like columns and a concentration that is
+# zero or negative on every 20th row, so the skip path is exercised too.
+mawk -v rows="$rows" 'BEGIN {
+  srand(1987)
+  for (i = 1; i <= rows; i++) {
+    v = (i % 20 == 0) ? -(i % 7) : 0.01 + 500 * rand() * rand()
+    printf "%d %.1f %.4f %.6g\r\n", 100000 + i, 431000 + 50 * (i % 400), v, 6212000 + i / 7
+  }
+}' >"$work/BENCH.DAT"
+printf 'BENCH.DAT\n4\n1\n3\nOUT.DAT\n' >"$work/answers"
+
+python3 - "$dorvane" "$work" "$rounds" <<'PY'
+import os, statistics, subprocess, sys, time
+
+dorvane, work, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
+table = os.path.join(work, "BENCH.DAT")
+mawk_program = r'$3 > 0 { printf " %16.8f %16.8f\r\n", $1, log($3) / log(10) }'
+
+def timed(argv, stdin, stdout):
+    """Wall time and peak resident memory (KiB) of one child process."""
+    start = time.perf_counter()
+    child = subprocess.Popen(argv, stdin=stdin, stdout=stdout, cwd=work)
+    _, status, usage = os.wait4(child.pid, 0)
+    elapsed = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"{argv[0]} failed with status {os.waitstatus_to_exitcode(status)}")
+    return elapsed, usage.ru_maxrss
+
+def run_dorvane():
+    with open(os.path.join(work, "answers"), "rb") as answers, open(os.devnull, "wb") as screen:
+        return timed([dorvane], answers, screen)
+
+def run_mawk():
+    with open(os.path.join(work, "mawk.out"), "wb") as out:
+        return timed(["mawk", mawk_program, table], subprocess.DEVNULL, out)
+
+dorvane_times, mawk_times, peak = [], [], 0
+for _ in range(rounds):
+    t, rss = run_dorvane()
+    dorvane_times.append(t)
+    peak = max(peak, rss)
+    mawk_times.append(run_mawk()[0])
+
+megabytes = os.path.getsize(table) / 1e6
+d, m = statistics.median(dorvane_times), statistics.median(mawk_times)
+converted = sum(1 for _ in open(os.path.join(work, "OUT.DAT"), "rb"))
+print(f"bench-dorvane: {megabytes:.1f} MB table, {converted} rows converted, {rounds} rounds each")
+print(f"  dorvane  median {d:.3f} s  {megabytes / d:7.1f} MB/s  peak RSS {peak / 1024:.1f} MiB")
+print(f"  mawk     median {m:.3f} s  {megabytes / m:7.1f} MB/s")
+print(f"  ratio    dorvane is {m / d:.1f}x mawk (goal: at least 8x; RSS goal: under 8 MiB)")
+PY
