@@ -1,41 +1,190 @@
 #include "textio/render.h"
 
-#include <cstdio>
+#include <cmath>
 #include <cstring>
 
-// First cut: standard formatting, to be replaced by the exact digit rules.
+#include "textio/digits.h"
+
 namespace textio {
 namespace {
-void right_justify(const char* text, int w, char* out) {
-  int n = static_cast<int>(std::strlen(text));
-  if (n > w) {
-    std::memset(out, '*', w);
+
+constexpr int free_real_width = 16;
+constexpr int free_real_decimals = 8;
+constexpr int general_tail = 4;  // Gw.d in fixed form ends with four blanks
+
+// Builds one field from the right: the number's characters are put last one
+// first, then the rest is blank-filled, or the whole field becomes asterisks
+// when anything failed to fit.
+class Field {
+ public:
+  Field(char* out, int width) : out_(out), width_(width), free_(width > 0 ? width : 0) {}
+
+  void put(char c) {
+    if (free_ > 0)
+      out_[--free_] = c;
+    else
+      overflow_ = true;
+  }
+  // Digits first..last of r, the last one first.
+  void put_digits(const RoundedDigits& r, int first, int last) {
+    for (int i = last; i >= first; --i) put(digit_at(r, i));
+  }
+  void put_zeros(int n) {
+    for (int i = 0; i < n; ++i) put('0');
+  }
+  void overflow() { overflow_ = true; }
+  int free() const { return free_; }
+  int width() const { return width_; }
+
+  void finish() {
+    if (width_ <= 0) return;
+    if (overflow_)
+      std::memset(out_, '*', width_);
+    else
+      std::memset(out_, ' ', free_);
+  }
+
+ private:
+  char* out_;
+  int width_;
+  int free_;
+  bool overflow_ = false;
+};
+
+// NaN and infinities fill the field with one mark; true when x was one.
+bool fill_non_finite(float x, int w, char* out) {
+  if (std::isfinite(x)) return false;
+  if (w > 0) std::memset(out, std::isnan(x) ? '?' : (x > 0 ? '+' : '-'), w);
+  return true;
+}
+
+// A 0 before the point when there is room for it; a negative value keeps one
+// more position free for its sign, even when the sign is not written.
+void put_leading_zero(Field& f, bool negative) {
+  if (f.free() >= (negative ? 2 : 1)) f.put('0');
+}
+
+// E, the sign of the exponent and two digits; a three-digit exponent drops
+// the letter, a longer one does not fit.
+void put_exponent(Field& f, int exponent) {
+  int magnitude = exponent < 0 ? -exponent : exponent;
+  if (magnitude > 999) {
+    f.overflow();
     return;
   }
-  std::memset(out, ' ', w - n);
-  std::memcpy(out + (w - n), text, n);
+  do {
+    f.put(static_cast<char>('0' + magnitude % 10));
+    magnitude /= 10;
+  } while (magnitude > 0);
+  if (exponent > -10 && exponent < 10) f.put('0');
+  f.put(exponent < 0 ? '-' : '+');
+  if (exponent > -100 && exponent < 100) f.put('E');
 }
+
+void write_fixed(Field& f, const DigitString& s, int d) {
+  // Step 1: E + d digits are shown; they need w + 1 positions with the point.
+  int shown = s.exponent + d;
+  if (shown >= f.width()) {
+    f.overflow();
+    return;
+  }
+  // Fewer than zero digits: the value shows as zero (count 0, exponent 0).
+  RoundedDigits r = round_digits(s, shown);
+  // Step 2: integer digits, point, decimals; or point, zeros, digits.
+  if (r.exponent >= 1) {
+    f.put_digits(r, r.exponent + 1, r.exponent + d);
+    f.put('.');
+    f.put_digits(r, 1, r.exponent);
+  } else {
+    f.put_digits(r, 1, d + r.exponent);
+    f.put_zeros(-r.exponent);
+    f.put('.');
+    put_leading_zero(f, s.negative);
+  }
+  // Step 3: a negative value that shows only zeros is not signed.
+  if (s.negative && r.count > 0) f.put('-');
+}
+
+void write_exponent(Field& f, const DigitString& s, int d) {
+  RoundedDigits r = round_digits(s, d);
+  put_exponent(f, r.exponent);
+  f.put_digits(r, 1, d);
+  f.put('.');
+  put_leading_zero(f, s.negative);
+  if (s.negative) f.put('-');
+}
+
+// One digit, the point, eight digits and the exponent of that form (E - 1);
+// zero comes out as 0.00000000E-01.
+void write_scaled(Field& f, const DigitString& s) {
+  RoundedDigits r = round_digits(s, 9);
+  put_exponent(f, r.exponent - 1);
+  f.put_digits(r, 2, 9);
+  f.put('.');
+  f.put_digits(r, 1, 1);
+  if (s.negative) f.put('-');
+}
+
 }  // namespace
 
 void render_fixed(float x, int w, int d, char* out) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", d, static_cast<double>(x));
-  right_justify(buf, w, out);
+  if (fill_non_finite(x, w, out)) return;
+  Field f(out, w);
+  write_fixed(f, digit_string(x), d);
+  f.finish();
 }
 
 void render_exponent(float x, int w, int d, char* out) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*E", d, static_cast<double>(x));
-  right_justify(buf, w, out);
+  if (fill_non_finite(x, w, out)) return;
+  Field f(out, w);
+  write_exponent(f, digit_string(x), d);
+  f.finish();
 }
 
-void render_general(float x, int w, int d, char* out) { render_exponent(x, w, d, out); }
+void render_general(float x, int w, int d, char* out) {
+  if (fill_non_finite(x, w, out)) return;
+  DigitString s = digit_string(x);
+  // The choice uses E before rounding, so a value just below 10^d may still
+  // round up to d + 1 digits in fixed form; zero takes the exponent form.
+  if (s.leading == 0 || s.exponent < 0 || s.exponent > d) {
+    Field f(out, w);
+    write_exponent(f, s, d);
+    f.finish();
+    return;
+  }
+  if (w < general_tail) {  // no room even for the trailing blanks
+    Field f(out, w);
+    f.overflow();
+    f.finish();
+    return;
+  }
+  Field f(out, w - general_tail);
+  write_fixed(f, s, d - s.exponent);
+  f.finish();
+  std::memset(out + (w - general_tail), ' ', general_tail);
+}
 
-void render_free_real(float x, char* out) { render_exponent(x, 16, 8, out); }
+void render_free_real(float x, char* out) {
+  if (fill_non_finite(x, free_real_width, out)) return;
+  DigitString s = digit_string(x);
+  Field f(out, free_real_width);
+  float magnitude = std::fabs(x);
+  if (magnitude >= 0.1f && magnitude < 1000000.0f)
+    write_fixed(f, s, free_real_decimals);
+  else
+    write_scaled(f, s);
+  f.finish();
+}
 
 void render_integer(std::int32_t v, int w, char* out) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%d", v);
-  right_justify(buf, w, out);
+  Field f(out, w);
+  std::uint32_t magnitude = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+  do {
+    f.put(static_cast<char>('0' + magnitude % 10));
+    magnitude /= 10;
+  } while (magnitude > 0);
+  if (v < 0) f.put('-');
+  f.finish();
 }
+
 }  // namespace textio
