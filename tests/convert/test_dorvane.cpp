@@ -108,11 +108,16 @@ struct Dialogue {
   }
 };
 
-// Keeps the fatal report to its first line: no message file is found.
-const std::map<std::string, std::string> no_messages = {{"GEO_MESSAGES", "/nonexistent/messages"}};
+// Runs the program in the folder with an empty error-message file, so that
+// a fatal report is its first line alone.
+ProgramRun run_dorvane(const std::string& answers, const ScratchFolder& folder) {
+  const auto messages = folder.write("NOMSG.TXT", "");
+  return test_support::run_program(DORVANE_BIN, answers, folder.path(),
+                                   {{"GEOSCREEN_MESSAGES", messages.string()}});
+}
 
 ProgramRun run_dorvane(const Dialogue& d, const ScratchFolder& folder) {
-  return test_support::run_program(DORVANE_BIN, d.in, folder.path(), no_messages);
+  return run_dorvane(d.in, folder);
 }
 
 std::string fatal_report(int statement, int error_number) {
@@ -218,6 +223,22 @@ TEST(DorvaneSession, AsksAgainForANewFileThatCannotBeOpened) {
   EXPECT_EQ(folder.read("NEW.DAT"), free_record({real::two}));
 }
 
+// Enter alone at the new-file question is no refusal: the table goes to
+// the unit's default file, and the report shows the empty name.
+TEST(DorvaneSession, EmptyNewFileNameWritesTheDefaultFile) {
+  ScratchFolder folder;
+  folder.write("RAW.DAT", test_support::crlf_lines({"100"}));
+  Dialogue d;
+  d.raw_file("raw.dat", "RAW.DAT").columns("1").new_file("");
+  d.echo({integer_field(1), real::hundred, real::two});
+  d.report("    1", "");
+
+  ProgramRun run = run_dorvane(d, folder);
+  EXPECT_EQ(run.out, d.out);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(folder.read("FORT8"), free_record({real::two}));
+}
+
 // How rows are taken from the raw table: one free-format read per row.
 struct RowCase {
   const char* name;
@@ -299,7 +320,7 @@ TEST_P(DorvaneFailures, EndWithTheFatalReport) {
   const FailureCase& c = GetParam();
   ScratchFolder folder;
   folder.write("RAW.DAT", c.raw_table);
-  ProgramRun run = test_support::run_program(DORVANE_BIN, c.answers, folder.path(), no_messages);
+  ProgramRun run = run_dorvane(c.answers, folder);
   EXPECT_EQ(run.err, fatal_report(c.statement, c.error_number));
   EXPECT_EQ(run.status, 255);
   bool exists = false;
