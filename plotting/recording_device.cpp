@@ -8,7 +8,8 @@ namespace plotting {
 namespace {
 
 Record make(Record::Kind kind, double x = 0, double y = 0, double size = 0, int code = 0) {
-  Record r{kind};
+  Record r{};
+  r.kind = kind;
   r.x = x;
   r.y = y;
   r.size = size;

@@ -1,0 +1,367 @@
+#include "plotting/cairo_device.h"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
+
+namespace plotting {
+
+namespace {
+
+constexpr double points_per_inch = 72.0;
+constexpr double line_width = 0.01;  // inches
+constexpr const char* font_family = "DejaVu Sans";
+// Used when SOURCE_DATE_EPOCH does not say otherwise, so that the same run
+// always gives the same bytes.
+constexpr const char* fixed_creation_date = "2000-01-01T00:00:00Z";
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The file name split at the dot of its extension ("" when there is none).
+struct PathParts {
+  std::string stem, extension;
+};
+PathParts split_extension(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {path, ""};
+  return {path.substr(0, dot), path.substr(dot)};
+}
+
+std::string creation_date() {
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (epoch == nullptr || *epoch == '\0') return fixed_creation_date;
+  char* end = nullptr;
+  const long long seconds = std::strtoll(epoch, &end, 10);
+  if (*end != '\0') return fixed_creation_date;
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  if (gmtime_r(&t, &utc) == nullptr) return fixed_creation_date;
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return buffer;
+}
+
+void use_font(cairo_t* cr) {
+  cairo_select_font_face(cr, font_family, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  // Unhinted metrics: a text's width is the same at every size and on every
+  // surface, so layout worked out by measuring holds on the page.
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+}
+
+// Widths are measured at this size and scaled: big enough for exact advances.
+constexpr double measuring_size = 1000.0;
+
+}  // namespace
+
+struct CairoDevice::State {
+  Format format = Format::Memory;
+  PathParts name;
+  cairo_surface_t* surface = nullptr;  // the PDF, or the current page's surface
+  cairo_t* cr = nullptr;
+  cairo_surface_t* measuring_surface = nullptr;
+  cairo_t* measuring = nullptr;
+  double capital_height = 0.73;  // of the font at size 1
+  int page = 0;
+  bool page_open = false;
+  bool closed = false;
+  int pen = 1;
+  double dash = 0;
+  bool path_open = false;
+  double pen_x = 0, pen_y = 0;
+  std::vector<cairo_surface_t*> kept;  // memory pages
+  std::string error;
+
+  void note(cairo_status_t status, const std::string& what) {
+    if (status != CAIRO_STATUS_SUCCESS && error.empty()) {
+      error = what + ": " + cairo_status_to_string(status);
+    }
+  }
+};
+
+CairoDevice::CairoDevice(std::unique_ptr<State> state) : state_(std::move(state)) {
+  State& s = *state_;
+  s.measuring_surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  s.measuring = cairo_create(s.measuring_surface);
+  use_font(s.measuring);
+  cairo_set_font_size(s.measuring, measuring_size);
+  cairo_text_extents_t extents;
+  cairo_text_extents(s.measuring, "H", &extents);
+  if (extents.height > 0) s.capital_height = extents.height / measuring_size;
+}
+
+CairoDevice::~CairoDevice() {
+  close();
+  State& s = *state_;
+  for (cairo_surface_t* page : s.kept) cairo_surface_destroy(page);
+  cairo_destroy(s.measuring);
+  cairo_surface_destroy(s.measuring_surface);
+}
+
+std::unique_ptr<CairoDevice> CairoDevice::open(const std::string& path, std::string& error) {
+  auto state = std::make_unique<State>();
+  state->name = split_extension(path);
+  const std::string extension = lower(state->name.extension);
+  state->format = extension == ".png"   ? Format::Png
+                  : extension == ".svg" ? Format::Svg
+                                        : Format::Pdf;
+  if (state->format == Format::Pdf) {
+    cairo_surface_t* pdf = cairo_pdf_surface_create(path.c_str(), page_width * points_per_inch,
+                                                    page_height * points_per_inch);
+    if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {
+      error = cairo_status_to_string(cairo_surface_status(pdf));
+      cairo_surface_destroy(pdf);
+      return nullptr;
+    }
+    cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATE_DATE, creation_date().c_str());
+    state->surface = pdf;
+  }
+  return std::unique_ptr<CairoDevice>(new CairoDevice(std::move(state)));
+}
+
+std::unique_ptr<CairoDevice> CairoDevice::in_memory() {
+  return std::unique_ptr<CairoDevice>(new CairoDevice(std::make_unique<State>()));
+}
+
+void CairoDevice::begin_page() {
+  State& s = *state_;
+  if (s.closed || s.page_open) return;
+  s.page_open = true;
+  ++s.page;
+  double scale = points_per_inch;
+  switch (s.format) {
+    case Format::Pdf:
+      break;
+    case Format::Svg: {
+      const std::string file = s.name.stem + "-" + std::to_string(s.page) + s.name.extension;
+      s.surface = cairo_svg_surface_create(file.c_str(), page_width * points_per_inch,
+                                           page_height * points_per_inch);
+      s.note(cairo_surface_status(s.surface), file);
+      break;
+    }
+    case Format::Png:
+    case Format::Memory:
+      scale = image_dots_per_inch;
+      s.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24,
+                                             static_cast<int>(page_width * scale),
+                                             static_cast<int>(page_height * scale));
+      break;
+  }
+  s.cr = cairo_create(s.surface);
+  if (s.format == Format::Png || s.format == Format::Memory) {
+    cairo_set_source_rgb(s.cr, 1, 1, 1);
+    cairo_paint(s.cr);
+  }
+  // Inches with y up, as the library thinks of the page.
+  cairo_translate(s.cr, 0, page_height * scale);
+  cairo_scale(s.cr, scale, -scale);
+  cairo_set_line_width(s.cr, line_width);
+  cairo_set_line_cap(s.cr, CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(s.cr, CAIRO_LINE_JOIN_ROUND);
+  use_font(s.cr);
+  s.path_open = false;
+}
+
+void CairoDevice::stroke_path() {
+  State& s = *state_;
+  if (!s.path_open) return;
+  if (s.pen == 2) {
+    cairo_set_source_rgb(s.cr, 0.0, 0.2, 0.85);
+  } else {
+    cairo_set_source_rgb(s.cr, 0, 0, 0);
+  }
+  if (s.dash > 0) {
+    cairo_set_dash(s.cr, &s.dash, 1, 0);
+  } else {
+    cairo_set_dash(s.cr, nullptr, 0, 0);
+  }
+  cairo_stroke(s.cr);
+  s.path_open = false;
+}
+
+void CairoDevice::move_to(double x, double y) {
+  State& s = *state_;
+  stroke_path();
+  s.pen_x = x;
+  s.pen_y = y;
+}
+
+void CairoDevice::line_to(double x, double y) {
+  State& s = *state_;
+  if (s.cr == nullptr) return;
+  if (!s.path_open) {
+    cairo_move_to(s.cr, s.pen_x, s.pen_y);
+    s.path_open = true;
+  }
+  cairo_line_to(s.cr, x, y);
+  s.pen_x = x;
+  s.pen_y = y;
+}
+
+void CairoDevice::text(double x, double y, double height, double angle, std::string_view text) {
+  State& s = *state_;
+  if (s.cr == nullptr) return;
+  stroke_path();
+  const std::string copy(text);  // cairo wants it terminated
+  cairo_save(s.cr);
+  cairo_set_source_rgb(s.cr, s.pen == 2 ? 0.0 : 0.0, s.pen == 2 ? 0.2 : 0.0, s.pen == 2 ? 0.85 : 0.0);
+  cairo_translate(s.cr, x, y);
+  cairo_rotate(s.cr, angle * M_PI / 180.0);
+  cairo_scale(s.cr, 1, -1);  // glyphs are drawn with y down
+  cairo_set_font_size(s.cr, height / s.capital_height);
+  cairo_move_to(s.cr, 0, 0);
+  cairo_show_text(s.cr, copy.c_str());
+  cairo_new_path(s.cr);
+  cairo_restore(s.cr);
+}
+
+double CairoDevice::text_width(std::string_view text, double height) const {
+  const State& s = *state_;
+  const std::string copy(text);
+  cairo_text_extents_t extents;
+  cairo_text_extents(s.measuring, copy.c_str(), &extents);
+  return extents.x_advance / measuring_size * (height / s.capital_height);
+}
+
+void CairoDevice::symbol(double x, double y, double height, int code) {
+  State& s = *state_;
+  if (s.cr == nullptr) return;
+  stroke_path();
+  const double r = height / 2;
+  cairo_t* cr = s.cr;
+  switch (code) {
+    case 0:  // square
+      cairo_rectangle(cr, x - r, y - r, height, height);
+      break;
+    case 1:  // circle
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+      break;
+    case 2:  // triangle
+      cairo_move_to(cr, x - r, y - r);
+      cairo_line_to(cr, x + r, y - r);
+      cairo_line_to(cr, x, y + r);
+      cairo_close_path(cr);
+      break;
+    case 4:  // cross
+      cairo_move_to(cr, x - r, y - r);
+      cairo_line_to(cr, x + r, y + r);
+      cairo_move_to(cr, x - r, y + r);
+      cairo_line_to(cr, x + r, y - r);
+      break;
+    default:  // plus sign
+      cairo_move_to(cr, x - r, y);
+      cairo_line_to(cr, x + r, y);
+      cairo_move_to(cr, x, y - r);
+      cairo_line_to(cr, x, y + r);
+      break;
+  }
+  // Markers are always solid, whatever the lines around them.
+  const double dash = s.dash;
+  s.dash = 0;
+  s.path_open = true;
+  stroke_path();
+  s.dash = dash;
+}
+
+void CairoDevice::set_pen(int pen) {
+  stroke_path();
+  state_->pen = pen;
+}
+
+void CairoDevice::set_dash(double length) {
+  stroke_path();
+  state_->dash = length;
+}
+
+void CairoDevice::end_page() {
+  State& s = *state_;
+  if (!s.page_open) return;
+  stroke_path();
+  s.page_open = false;
+  switch (s.format) {
+    case Format::Pdf:
+      cairo_show_page(s.cr);
+      break;
+    case Format::Svg:
+      cairo_surface_finish(s.surface);
+      s.note(cairo_surface_status(s.surface), s.name.stem + "-" + std::to_string(s.page) + s.name.extension);
+      cairo_surface_destroy(s.surface);
+      s.surface = nullptr;
+      break;
+    case Format::Png: {
+      const std::string file = s.name.stem + "-" + std::to_string(s.page) + s.name.extension;
+      s.note(cairo_surface_write_to_png(s.surface, file.c_str()), file);
+      cairo_surface_destroy(s.surface);
+      s.surface = nullptr;
+      break;
+    }
+    case Format::Memory:
+      cairo_surface_flush(s.surface);
+      s.kept.push_back(s.surface);
+      s.surface = nullptr;
+      break;
+  }
+  cairo_destroy(s.cr);
+  s.cr = nullptr;
+}
+
+void CairoDevice::close() {
+  State& s = *state_;
+  if (s.closed) return;
+  end_page();
+  s.closed = true;
+  if (s.format == Format::Pdf && s.surface != nullptr) {
+    cairo_surface_finish(s.surface);
+    s.note(cairo_surface_status(s.surface), s.name.stem + s.name.extension);
+    cairo_surface_destroy(s.surface);
+    s.surface = nullptr;
+  }
+}
+
+const std::string& CairoDevice::error() const { return state_->error; }
+
+int CairoDevice::pages_kept() const { return static_cast<int>(state_->kept.size()); }
+
+std::uint32_t CairoDevice::pixel(int page, int column, int row) const {
+  cairo_surface_t* image = state_->kept.at(static_cast<std::size_t>(page - 1));
+  const int width = cairo_image_surface_get_width(image);
+  const int height = cairo_image_surface_get_height(image);
+  if (column < 0 || row < 0 || column >= width || row >= height) return 0xFFFFFF;
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  std::uint32_t value;
+  std::memcpy(&value, data + row * cairo_image_surface_get_stride(image) + column * 4, 4);
+  return value & 0xFFFFFF;
+}
+
+std::string plot_file_path() {
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view variable(*entry);
+    const std::size_t equals = variable.find('=');
+    if (equals == std::string_view::npos || lower(variable.substr(0, equals)) != "prn") continue;
+    std::string_view value = variable.substr(equals + 1);
+    value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
+    if (!value.empty()) return std::string(value);
+  }
+  return "PRN.PDF";
+}
+
+}  // namespace plotting

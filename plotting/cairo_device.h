@@ -1,0 +1,59 @@
+// The device that makes files: pages drawn with cairo into one PDF, or one
+// PNG (240 dots per inch, white ground) or SVG file per page, chosen by the
+// file name's extension; or kept as images in memory for tests. Pen 1 is
+// black, pen 2 blue; lines are 0.01 inch wide; text is DejaVu Sans with the
+// given height as the height of its capitals.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "plotting/device.h"
+
+namespace plotting {
+
+class CairoDevice : public Device {
+ public:
+  enum class Format { Pdf, Png, Svg, Memory };
+
+  // Opens `path`: .pdf (any case) and unknown extensions give one PDF,
+  // .png and .svg give NAME-1.png, NAME-2.png ... Null with `error` set
+  // when the file cannot be made.
+  static std::unique_ptr<CairoDevice> open(const std::string& path, std::string& error);
+  // Pages rendered at 240 dots per inch and kept in memory.
+  static std::unique_ptr<CairoDevice> in_memory();
+  ~CairoDevice() override;
+
+  void begin_page() override;
+  void move_to(double x, double y) override;
+  void line_to(double x, double y) override;
+  void text(double x, double y, double height, double angle, std::string_view text) override;
+  double text_width(std::string_view text, double height) const override;
+  void symbol(double x, double y, double height, int code) override;
+  void set_pen(int pen) override;
+  void set_dash(double length) override;
+  void end_page() override;
+  void close() override;
+
+  // The first failure to write a page or finish the file; empty when none.
+  const std::string& error() const;
+  // In memory: the pages ended so far, and the colour 0xRRGGBB of a pixel
+  // (column from the left, row from the top) of page 1, 2 ...
+  int pages_kept() const;
+  std::uint32_t pixel(int page, int column, int row) const;
+
+ private:
+  struct State;
+  explicit CairoDevice(std::unique_ptr<State> state);
+  void stroke_path();
+  std::unique_ptr<State> state_;
+};
+
+inline constexpr int image_dots_per_inch = 240;
+
+// $PRN (the variable's name matched without regard to case, leading blanks
+// of its value skipped), else PRN.PDF in the current directory.
+std::string plot_file_path();
+
+}  // namespace plotting
