@@ -5,14 +5,14 @@
 #include <cairo.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string_view>
 #include <vector>
-
-extern char** environ;
 
 namespace plotting {
 
@@ -67,8 +67,55 @@ void use_font(cairo_t* cr) {
   cairo_font_options_destroy(options);
 }
 
+// Pen 2 is a strong blue, plain to tell from black on paper and on screen.
+void use_pen_colour(cairo_t* cr, int pen) {
+  if (pen == 2) {
+    cairo_set_source_rgb(cr, 0.0, 0.2, 0.85);
+  } else {
+    cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+  }
+}
+
 // Widths are measured at this size and scaled: big enough for exact advances.
 constexpr double measuring_size = 1000.0;
+
+// A file that cairo writes through us, so that a failure can be told with
+// the system's own reason ("Permission denied", "No space left on device").
+class OutputFile {
+ public:
+  explicit OutputFile(std::string path) : path_(std::move(path)) {
+    file_ = std::fopen(path_.c_str(), "wb");
+    if (file_ == nullptr) fail();
+  }
+  ~OutputFile() { finish(); }
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
+    auto* out = static_cast<OutputFile*>(closure);
+    if (out->file_ == nullptr) return CAIRO_STATUS_WRITE_ERROR;
+    if (std::fwrite(data, 1, length, out->file_) != length) {
+      out->fail();
+      return CAIRO_STATUS_WRITE_ERROR;
+    }
+    return CAIRO_STATUS_SUCCESS;
+  }
+  // Closes the file; a failure to flush it counts as a write failure.
+  void finish() {
+    if (file_ != nullptr && std::fclose(file_) != 0) fail();
+    file_ = nullptr;
+  }
+  // Empty while all is well, else "PATH: reason".
+  const std::string& error() const { return error_; }
+
+ private:
+  void fail() {
+    if (error_.empty()) error_ = path_ + ": " + std::strerror(errno);
+  }
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  std::string error_;
+};
 
 }  // namespace
 
@@ -88,12 +135,30 @@ struct CairoDevice::State {
   bool path_open = false;
   double pen_x = 0, pen_y = 0;
   std::vector<cairo_surface_t*> kept;  // memory pages
+  std::unique_ptr<OutputFile> file;    // the PDF, or the current page's file
   std::string error;
 
+  std::string page_file_name() const {
+    return name.stem + "-" + std::to_string(page) + name.extension;
+  }
+  // Keeps the first failure, preferring the system's reason to cairo's.
   void note(cairo_status_t status, const std::string& what) {
-    if (status != CAIRO_STATUS_SUCCESS && error.empty()) {
+    if (!error.empty()) return;
+    if (file && !file->error().empty()) {
+      error = file->error();
+    } else if (status != CAIRO_STATUS_SUCCESS) {
       error = what + ": " + cairo_status_to_string(status);
     }
+  }
+  // Finishes the surface and its file, keeping any failure.
+  void finish_file(const std::string& what) {
+    cairo_surface_finish(surface);
+    const cairo_status_t status = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    surface = nullptr;
+    file->finish();
+    note(status, what);
+    file.reset();
   }
 };
 
@@ -124,10 +189,16 @@ std::unique_ptr<CairoDevice> CairoDevice::open(const std::string& path, std::str
                   : extension == ".svg" ? Format::Svg
                                         : Format::Pdf;
   if (state->format == Format::Pdf) {
-    cairo_surface_t* pdf = cairo_pdf_surface_create(path.c_str(), page_width * points_per_inch,
-                                                    page_height * points_per_inch);
+    state->file = std::make_unique<OutputFile>(path);
+    if (!state->file->error().empty()) {
+      error = state->file->error();
+      return nullptr;
+    }
+    cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(
+        OutputFile::write, state->file.get(), page_width * points_per_inch,
+        page_height * points_per_inch);
     if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {
-      error = cairo_status_to_string(cairo_surface_status(pdf));
+      error = path + ": " + cairo_status_to_string(cairo_surface_status(pdf));
       cairo_surface_destroy(pdf);
       return nullptr;
     }
@@ -150,13 +221,13 @@ void CairoDevice::begin_page() {
   switch (s.format) {
     case Format::Pdf:
       break;
-    case Format::Svg: {
-      const std::string file = s.name.stem + "-" + std::to_string(s.page) + s.name.extension;
-      s.surface = cairo_svg_surface_create(file.c_str(), page_width * points_per_inch,
-                                           page_height * points_per_inch);
-      s.note(cairo_surface_status(s.surface), file);
+    case Format::Svg:
+      s.file = std::make_unique<OutputFile>(s.page_file_name());
+      s.surface = cairo_svg_surface_create_for_stream(OutputFile::write, s.file.get(),
+                                                      page_width * points_per_inch,
+                                                      page_height * points_per_inch);
+      s.note(cairo_surface_status(s.surface), s.page_file_name());
       break;
-    }
     case Format::Png:
     case Format::Memory:
       scale = image_dots_per_inch;
@@ -183,11 +254,7 @@ void CairoDevice::begin_page() {
 void CairoDevice::stroke_path() {
   State& s = *state_;
   if (!s.path_open) return;
-  if (s.pen == 2) {
-    cairo_set_source_rgb(s.cr, 0.0, 0.2, 0.85);
-  } else {
-    cairo_set_source_rgb(s.cr, 0, 0, 0);
-  }
+  use_pen_colour(s.cr, s.pen);
   if (s.dash > 0) {
     cairo_set_dash(s.cr, &s.dash, 1, 0);
   } else {
@@ -222,7 +289,7 @@ void CairoDevice::text(double x, double y, double height, double angle, std::str
   stroke_path();
   const std::string copy(text);  // cairo wants it terminated
   cairo_save(s.cr);
-  cairo_set_source_rgb(s.cr, s.pen == 2 ? 0.0 : 0.0, s.pen == 2 ? 0.2 : 0.0, s.pen == 2 ? 0.85 : 0.0);
+  use_pen_colour(s.cr, s.pen);
   cairo_translate(s.cr, x, y);
   cairo_rotate(s.cr, angle * M_PI / 180.0);
   cairo_scale(s.cr, 1, -1);  // glyphs are drawn with y down
@@ -302,16 +369,17 @@ void CairoDevice::end_page() {
       cairo_show_page(s.cr);
       break;
     case Format::Svg:
-      cairo_surface_finish(s.surface);
-      s.note(cairo_surface_status(s.surface), s.name.stem + "-" + std::to_string(s.page) + s.name.extension);
-      cairo_surface_destroy(s.surface);
-      s.surface = nullptr;
+      s.finish_file(s.page_file_name());
       break;
     case Format::Png: {
-      const std::string file = s.name.stem + "-" + std::to_string(s.page) + s.name.extension;
-      s.note(cairo_surface_write_to_png(s.surface, file.c_str()), file);
+      s.file = std::make_unique<OutputFile>(s.page_file_name());
+      const cairo_status_t status =
+          cairo_surface_write_to_png_stream(s.surface, OutputFile::write, s.file.get());
       cairo_surface_destroy(s.surface);
       s.surface = nullptr;
+      s.file->finish();
+      s.note(status, s.page_file_name());
+      s.file.reset();
       break;
     }
     case Format::Memory:
@@ -329,15 +397,10 @@ void CairoDevice::close() {
   if (s.closed) return;
   end_page();
   s.closed = true;
-  if (s.format == Format::Pdf && s.surface != nullptr) {
-    cairo_surface_finish(s.surface);
-    s.note(cairo_surface_status(s.surface), s.name.stem + s.name.extension);
-    cairo_surface_destroy(s.surface);
-    s.surface = nullptr;
-  }
+  if (s.format == Format::Pdf && s.surface != nullptr) s.finish_file(s.name.stem + s.name.extension);
 }
 
-const std::string& CairoDevice::error() const { return state_->error; }
+std::string CairoDevice::error() const { return state_->error; }
 
 int CairoDevice::pages_kept() const { return static_cast<int>(state_->kept.size()); }
 
@@ -353,15 +416,8 @@ std::uint32_t CairoDevice::pixel(int page, int column, int row) const {
 }
 
 std::string plot_file_path() {
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    const std::string_view variable(*entry);
-    const std::size_t equals = variable.find('=');
-    if (equals == std::string_view::npos || lower(variable.substr(0, equals)) != "prn") continue;
-    std::string_view value = variable.substr(equals + 1);
-    value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
-    if (!value.empty()) return std::string(value);
-  }
-  return "PRN.PDF";
+  const char* path = std::getenv("PRN");
+  return path != nullptr && *path != '\0' ? path : "PRN.PDF";
 }
 
 }  // namespace plotting

@@ -37,7 +37,7 @@ class CairoDevice : public Device {
   void close() override;
 
   // The first failure to write a page or finish the file; empty when none.
-  const std::string& error() const;
+  std::string error() const override;
   // In memory: the pages ended so far, and the colour 0xRRGGBB of a pixel
   // (column from the left, row from the top) of page 1, 2 ...
   int pages_kept() const;
@@ -52,8 +52,7 @@ class CairoDevice : public Device {
 
 inline constexpr int image_dots_per_inch = 240;
 
-// $PRN (the variable's name matched without regard to case, leading blanks
-// of its value skipped), else PRN.PDF in the current directory.
+// $PRN when it is set and not empty, else PRN.PDF in the current directory.
 std::string plot_file_path();
 
 }  // namespace plotting

@@ -4,6 +4,7 @@
 // calling a device, so a device only ever sees finite, sane coordinates.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace plotting {
@@ -15,7 +16,8 @@ class Device {
  public:
   virtual ~Device() = default;
 
-  // A new page; called before the first primitive of every page.
+  // A new page; called before the first drawing of every page. The pen and
+  // the dash, which may be set between pages, carry over to the next.
   virtual void begin_page() = 0;
   // Lifts the pen and puts it at (x, y).
   virtual void move_to(double x, double y) = 0;
@@ -36,6 +38,9 @@ class Device {
   virtual void end_page() = 0;
   // Finishes the output; nothing is drawn after it.
   virtual void close() = 0;
+  // The first failure to write the output, with the file it concerns;
+  // empty while all is well.
+  virtual std::string error() const { return {}; }
 };
 
 }  // namespace plotting

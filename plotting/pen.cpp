@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,20 @@ struct Plotter {
 Plotter& plotter() {
   static Plotter p;
   return p;
+}
+
+// A plot file that cannot be made or written ends the run: carrying on would
+// end it normally with the pages lost.
+[[noreturn]] void plot_output_failed(const std::string& why) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "\r\nThe plot output cannot be written: %s\r\n", why.c_str());
+  std::exit(255);
+}
+
+// Devices keep their first failure; it is fatal as soon as it is seen.
+void check_device(const Device& device) {
+  const std::string error = device.error();
+  if (!error.empty()) plot_output_failed(error);
 }
 
 // The device, with a page begun on it; null when the output is not open.
@@ -176,11 +191,16 @@ std::string number_text(long double v, int decimals) {
   return digits;
 }
 
-// 10 to the power e, in the plain form while that stays short.
-Label decade_label(int e) {
-  if (e >= -3 && e <= 5) return {number_text(std::pow(10.0L, e), -e), ""};
+// 10 to the power e, plain ("0.01", "1000") or as "10" with a raised e.
+Label decade_label(int e, bool plain) {
+  if (plain) return {number_text(std::pow(10.0L, e), -e), ""};
   return {"10", std::to_string(e)};
 }
+
+// Decades from 0.001 to 10000 read best written out; an axis that goes
+// beyond them is labelled in powers of ten throughout, so that it reads
+// the same way from end to end.
+bool plain_decades(int first, int last) { return first >= -3 && last <= 4; }
 
 // The largest e with 10^e <= v, for finite positive v.
 int decade_below(long double v) {
@@ -205,13 +225,16 @@ struct Tick {
   Label label;  // empty main text: no number
 };
 
-// The u range of the axis that can matter on the page, as whole ticks of
-// `spacing` inches: k_first .. k_last; empty when nothing can show.
+// The whole numbers k_first .. k_last of the ticks at u = (k - offset) *
+// spacing inches that lie on the part of the axis that can matter on the
+// page; empty when nothing can show.
 struct TickRange {
   long double first, last;
 };
-std::optional<TickRange> visible_ticks(const AxisFrame& frame, double len, double spacing) {
-  if (!std::isfinite(len) || len < 0 || !std::isfinite(spacing) || spacing <= 0) {
+std::optional<TickRange> visible_ticks(const AxisFrame& frame, double len, long double spacing,
+                                       long double offset = 0.0L) {
+  if (!std::isfinite(len) || len < 0 || !std::isfinite(spacing) || spacing <= 0 ||
+      !std::isfinite(offset)) {
     return std::nullopt;
   }
   const std::optional<ClipRange> part =
@@ -219,8 +242,8 @@ std::optional<TickRange> visible_ticks(const AxisFrame& frame, double len, doubl
   if (!part) return std::nullopt;
   // A tick that ought to sit on an end must not be lost to rounding.
   const long double slack = 1e-4L;
-  const long double first = std::ceil(part->t0 * len / spacing - slack);
-  const long double last = std::floor(part->t1 * len / spacing + slack);
+  const long double first = std::ceil(part->t0 * len / spacing + offset - slack);
+  const long double last = std::floor(part->t1 * len / spacing + offset + slack);
   if (first > last || last - first > max_ticks) return std::nullopt;
   return TickRange{first, last};
 }
@@ -315,7 +338,14 @@ void plot_points(const float* x, const float* y, std::int16_t n, std::int16_t k,
 
 }  // namespace
 
-void set_device(Device* device) { plotter().chosen = device; }
+void set_device(Device* device) {
+  Plotter& p = plotter();
+  // The device given before may be gone by now: forget it, unclosed.
+  if (p.out != nullptr && p.out == p.chosen) {
+    p = Plotter{};
+  }
+  p.chosen = device;
+}
 
 void PLOTS(std::int16_t, std::int16_t, std::int16_t) {
   Plotter& p = plotter();
@@ -330,11 +360,7 @@ void PLOTS(std::int16_t, std::int16_t, std::int16_t) {
   const std::string path = plot_file_path();
   std::string error;
   p.owned = CairoDevice::open(path, error);
-  if (!p.owned) {
-    std::fprintf(stderr, "Plot output %s could not be opened: %s\n", path.c_str(),
-                 error.c_str());
-    return;
-  }
+  if (!p.owned) plot_output_failed(error);
   p.out = p.owned.get();
 }
 
@@ -348,8 +374,10 @@ void PLOT(float x, float y, std::int16_t pen) {
     if (p.out != nullptr && p.page_open) p.out->end_page();
     p.page_open = false;
     p.origin_x = p.origin_y = p.pen_x = p.pen_y = 0;
-    if (pen == 999 && p.out != nullptr) {
-      p.out->close();
+    if (p.out == nullptr) return;
+    if (pen == 999) p.out->close();
+    check_device(*p.out);
+    if (pen == 999) {
       p.out = nullptr;
       p.owned.reset();
     }
@@ -403,18 +431,23 @@ void LGAXS(float x, float y, std::string_view title, std::int16_t nc, float len,
   std::vector<Tick> ticks;
   const long double start = first;
   const long double decade = 1.0L / delta;  // inches per decade
-  if (std::isfinite(start) && start > 0) {
-    if (const std::optional<TickRange> range = visible_ticks(frame, len, static_cast<double>(decade))) {
-      const int e0 = static_cast<int>(std::lround(std::log10(start)));
-      // Between decades: 2 ... 9 times the decade, when there is room for them.
-      const bool minor = decade >= 0.5L;
-      for (long double j = range->first; j <= range->last; j += 1.0L) {
-        const double u = static_cast<double>(j * decade);
-        ticks.push_back({u, style.tick, decade_label(e0 + static_cast<int>(j))});
-        for (int m = 2; minor && m <= 9; ++m) {
-          const double mu = static_cast<double>((j + std::log10(static_cast<long double>(m))) * decade);
-          if (mu <= len) ticks.push_back({mu, style.tick / 2, {}});
-        }
+  // Decade e lies at (e - log10(first)) * decade inches: first need not be
+  // a power of ten, though SCALG makes it one.
+  const long double start_decade = start > 0 ? std::log10(start) : NAN;
+  const std::optional<TickRange> range = visible_ticks(frame, len, decade, start_decade);
+  if (range && std::fabs(range->last) < 4000.0L) {
+    const int e_first = static_cast<int>(range->first), e_last = static_cast<int>(range->last);
+    const bool plain = plain_decades(e_first, e_last);
+    const auto at = [&](long double log_value) {
+      return static_cast<double>((log_value - start_decade) * decade);
+    };
+    // Between decades: 2 ... 9 times the decade, when there is room for them.
+    const bool minor = decade >= 0.5L;
+    for (int e = e_first - 1; e <= e_last; ++e) {
+      if (e >= e_first) ticks.push_back({at(e), style.tick, decade_label(e, plain)});
+      for (int m = 2; minor && m <= 9; ++m) {
+        const double u = at(e + std::log10(static_cast<long double>(m)));
+        if (u >= 0 && u <= len) ticks.push_back({u, style.tick / 2, {}});
       }
     }
   }
