@@ -25,6 +25,28 @@ struct Site {
   int statement;
 };
 
+// Error numbers of the fatal report. Their texts live in the error-message
+// file (messages.txt: one "NUMBER<tab>text" line each), looked up in the
+// file named by $GEOSCREEN_MESSAGES when that is set, else next to the
+// program, else in ../share/geoscreen/ beside the program's folder, else in
+// the installed share/geoscreen/.
+constexpr int kErrorEndOfFile = -1;          // read at the end, no end branch
+constexpr int kErrorIntegerDigits = 2514;    // integer with a non-digit
+constexpr int kErrorRealInvalid = 2519;      // real that is not a number
+constexpr int kErrorSignOnly = 2530;         // a sign without digits
+constexpr int kErrorIntegerRange = 2531;     // integer outside -32768..32767
+constexpr int kErrorLayoutSyntax = 2601;     // layout string in error
+constexpr int kErrorLayoutNoData = 2602;     // items left, no data descriptor
+constexpr int kErrorLayoutMismatch = 2603;   // descriptor does not fit item/direction
+constexpr int kErrorTooManyUnits = 3001;     // more than 20 units connected
+constexpr int kErrorOpenTransfer = 3002;     // file cannot be opened at first transfer
+constexpr int kErrorDeviceWrite = 3003;      // device or disk error on writing
+constexpr int kErrorDeviceRead = 3004;       // device or disk error on reading
+constexpr int kErrorWriteAfterRead = 3005;   // write on a unit that was read
+constexpr int kErrorNoLineEnd = 3023;        // line without CR LF
+constexpr int kErrorLineTooLong = 3024;      // input line over 1024 characters
+constexpr int kErrorRecordTooLong = 3025;    // output record over 1024 characters
+
 enum class OpenStatus { Old, Unknown, New, Scratch };
 
 // What a read does when it meets the end of the file.
@@ -90,7 +112,9 @@ using InList = std::initializer_list<InItem>;
 // Connects a unit by name: "con" is the terminal (standard input and
 // output), "lpt1" the printer (the path in $LPT1, else LPT1.PRN), any other
 // name a file, replaced by the value of an environment variable of that name
-// when one exists. Returns false when the open fails (the error branch).
+// when one exists. An empty name with OpenStatus::Unknown means the unit's
+// default file FORT<unit> in the current folder. Returns false when the open
+// fails (the error branch).
 bool open_unit(std::int32_t unit, std::string_view name, OpenStatus status, Site at);
 
 // Ends a pending printer line (unit 6), closes the file, disconnects the unit.

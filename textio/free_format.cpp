@@ -1,0 +1,283 @@
+#include "textio/free_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "textio/render.h"
+
+namespace textio {
+namespace {
+
+constexpr std::size_t kIntegerField = 11;
+constexpr std::size_t kRealField = 16;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool ends_value(char c) { return is_blank(c) || c == ',' || c == '/'; }
+
+// Starts the next record of a free-format write: its first place is blank.
+Outcome next_record(OutputRecord& record, RecordSink& sink) {
+  Outcome outcome = record.end(sink);
+  return outcome == kOk ? record.skip(1) : outcome;
+}
+
+// A text longer than a whole record goes on over as many records as needed.
+Outcome write_text(std::string_view text, OutputRecord& record, RecordSink& sink) {
+  if (text.size() > record.room() && record.position() > 1) {
+    Outcome outcome = next_record(record, sink);
+    if (outcome != kOk) return outcome;
+  }
+  while (text.size() > record.room()) {
+    std::size_t part = record.room();
+    Outcome outcome = record.place(text.substr(0, part));
+    if (outcome == kOk) outcome = next_record(record, sink);
+    if (outcome != kOk) return outcome;
+    text.remove_prefix(part);
+  }
+  return record.place(text);
+}
+
+Outcome write_number(const OutItem& item, bool after_number, OutputRecord& record,
+                     RecordSink& sink) {
+  std::size_t width = item.kind() == OutItem::Kind::Integer ? kIntegerField : kRealField;
+  std::size_t gap = after_number ? 1 : 0;
+  if (width + gap > record.room()) {
+    Outcome outcome = next_record(record, sink);
+    if (outcome != kOk) return outcome;
+    gap = 0;
+  }
+  Outcome outcome = record.skip(gap);
+  char* out = outcome == kOk ? record.field(width, outcome) : nullptr;
+  if (out == nullptr) return outcome;
+  if (item.kind() == OutItem::Kind::Integer) {
+    render_integer(item.integer(), static_cast<int>(width), out);
+  } else {
+    render_free_real(item.real(), out);
+  }
+  return kOk;
+}
+
+// The characters of one value starting at text[at]: a quoted text up to
+// its closing apostrophe, anything else up to the next separator.
+std::size_t value_end(std::string_view text, std::size_t at) {
+  if (at < text.size() && text[at] == '\'') {
+    for (++at; at < text.size(); ++at) {
+      if (text[at] != '\'') continue;
+      if (at + 1 < text.size() && text[at + 1] == '\'') {
+        ++at;
+      } else {
+        return at + 1;
+      }
+    }
+    return at;
+  }
+  while (at < text.size() && !ends_value(text[at])) ++at;
+  return at;
+}
+
+// A text value: between apostrophes (doubled ones undone) or as it stands;
+// blank-padded or cut to the field.
+void assign_text(std::string_view value, TextField field) {
+  std::memset(field.data, ' ', field.length);
+  bool quoted = !value.empty() && value[0] == '\'';
+  if (quoted) value.remove_prefix(1);
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < value.size() && n < field.length; ++i) {
+    if (quoted && value[i] == '\'') {
+      if (i + 1 == value.size()) break;
+      ++i;
+    }
+    field.data[n++] = value[i];
+  }
+}
+
+Outcome assign(const InSlots& slot, std::string_view value) {
+  switch (slot.kind()) {
+    case InItem::Kind::Integer: return parse_integer_value(value, slot.integer());
+    case InItem::Kind::Text: assign_text(value, slot.text()); return kOk;
+    default: return parse_real_value(value, slot.real());
+  }
+}
+
+// A repeat count "r*" at the front of a value: r, or 0 when there is none.
+// A count that is not a positive number is an error of the item's type.
+Outcome repeat_count(std::string_view value, const InSlots& slot, int& count,
+                     std::size_t& prefix) {
+  count = 0;
+  prefix = 0;
+  std::size_t star = value.find('*');
+  if (star == std::string_view::npos || value[0] == '\'') return kOk;
+  Outcome invalid = slot.kind() == InItem::Kind::Integer ? kErrorIntegerDigits : kErrorRealInvalid;
+  if (star == 0) return invalid;
+  for (std::size_t i = 0; i < star; ++i) {
+    if (!is_digit(value[i])) return invalid;
+    count = count * 10 + (value[i] - '0');
+    if (count > 1000000) return invalid;
+  }
+  if (count == 0) return invalid;
+  prefix = star + 1;
+  return kOk;
+}
+
+}  // namespace
+
+Outcome write_free_items(std::span<const OutItem> items, RecordSink& sink) {
+  OutputRecord record;
+  Outcome outcome = record.skip(1);
+  bool after_number = false;
+  for (const OutItem& item : items) {
+    if (item.kind() == OutItem::Kind::Text) {
+      outcome = write_text(item.text(), record, sink);
+      after_number = false;
+    } else {
+      outcome = write_number(item, after_number && record.position() > 1, record, sink);
+      after_number = true;
+    }
+    if (outcome != kOk) return outcome;
+  }
+  return record.end(sink);
+}
+
+// Step 1: find the next value, skipping blanks, tabs and line ends (blank
+// lines included). Step 2: a comma right after another comma, or first in
+// the read, is a null value. Step 3: '/' ends the read. Step 4: r*value and
+// r* give r values (or nulls) for the places that follow.
+Outcome read_free_items(std::span<const InItem> items, RecordSource& source) {
+  std::string_view record;
+  Outcome outcome = source.next(record);
+  if (outcome != kOk) return outcome;
+  std::size_t at = 0;
+  bool after_comma = true;
+  int repeats = 0;
+  std::string_view repeated;  // "" for r* nulls; stays inside record
+  for (InSlots slot(items); !slot.done(); slot.advance()) {
+    if (repeats > 0) {
+      --repeats;
+      outcome = repeated.empty() ? kOk : assign(slot, repeated);
+      if (outcome != kOk) return outcome;
+      continue;
+    }
+    bool null = false;
+    for (;;) {
+      while (at < record.size() && is_blank(record[at])) ++at;
+      if (at == record.size()) {
+        outcome = source.next(record);
+        if (outcome != kOk) return outcome;
+        at = 0;
+        continue;
+      }
+      if (record[at] == '/') return kOk;
+      if (record[at] != ',') break;
+      ++at;
+      if (after_comma) {
+        null = true;
+        break;
+      }
+      after_comma = true;
+    }
+    if (null) continue;
+    after_comma = false;
+    std::size_t end = value_end(record, at);
+    std::string_view value = record.substr(at, end - at);
+    int count = 0;
+    std::size_t prefix = 0;
+    outcome = repeat_count(value, slot, count, prefix);
+    if (outcome != kOk) return outcome;
+    if (count > 0) {
+      // The repeated value starts after the '*' and may be quoted.
+      std::size_t value_at = at + prefix;
+      end = prefix == value.size() ? value_at : value_end(record, value_at);
+      repeated = record.substr(value_at, end - value_at);
+      repeats = count - 1;
+      value = repeated;
+    }
+    at = end;
+    outcome = value.empty() ? kOk : assign(slot, value);
+    if (outcome != kOk) return outcome;
+  }
+  return kOk;
+}
+
+Outcome parse_integer_value(std::string_view text, std::int16_t& value) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return kErrorSignOnly;
+  std::int32_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    if (!is_digit(text[i])) return kErrorIntegerDigits;
+    if (magnitude <= 32768) magnitude = magnitude * 10 + (text[i] - '0');
+  }
+  if (magnitude > (negative ? 32768 : 32767)) return kErrorIntegerRange;
+  value = static_cast<std::int16_t>(negative ? -magnitude : magnitude);
+  return kOk;
+}
+
+// The grammar is checked here; from_chars then gives the correctly rounded
+// float of the decimal text directly (never through a double, which would
+// round twice). Exponents written with D or without a letter are rewritten
+// as "e" first.
+Outcome parse_real_value(std::string_view text, float& value) {
+  std::size_t i = 0;
+  bool signed_value = i < text.size() && (text[i] == '+' || text[i] == '-');
+  if (signed_value) ++i;
+  if (i == text.size()) return kErrorSignOnly;
+  std::size_t mantissa_begin = i;
+  std::size_t digits = 0;
+  while (i < text.size() && is_digit(text[i])) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && is_digit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return kErrorRealInvalid;
+  std::size_t mantissa_end = i;
+  bool standard = true;  // no exponent, or one written "e" / "E"
+  if (i < text.size()) {
+    char c = text[i];
+    if (c == 'e' || c == 'E' || c == 'd' || c == 'D') {
+      standard = c == 'e' || c == 'E';
+      ++i;
+      if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    } else if (c == '+' || c == '-') {
+      standard = false;
+      ++i;
+    } else {
+      return kErrorRealInvalid;
+    }
+    std::size_t exponent_digits = i;
+    while (i < text.size() && is_digit(text[i])) ++i;
+    if (i == exponent_digits || i != text.size()) return kErrorRealInvalid;
+  }
+  // from_chars takes no '+' sign: start after it.
+  char normal[kMaxRecord + 8];
+  std::size_t length = 0;
+  if (signed_value && text[0] == '-') normal[length++] = '-';
+  if (standard) {
+    std::memcpy(normal + length, text.data() + mantissa_begin, text.size() - mantissa_begin);
+    length += text.size() - mantissa_begin;
+  } else {
+    std::memcpy(normal + length, text.data() + mantissa_begin, mantissa_end - mantissa_begin);
+    length += mantissa_end - mantissa_begin;
+    normal[length++] = 'e';
+    std::size_t e = mantissa_end;
+    if (text[e] != '+' && text[e] != '-') ++e;  // the letter
+    std::memcpy(normal + length, text.data() + e, text.size() - e);
+    length += text.size() - e;
+  }
+  float parsed = 0.0f;
+  auto [end, error] = std::from_chars(normal, normal + length, parsed, std::chars_format::general);
+  if (error == std::errc::result_out_of_range) {
+    // Too large is not a real; too small quietly becomes a subnormal or zero.
+    normal[length] = '\0';
+    parsed = std::strtof(normal, nullptr);
+    if (std::isinf(parsed)) return kErrorRealInvalid;
+  } else if (error != std::errc() || end != normal + length) {
+    return kErrorRealInvalid;
+  }
+  value = parsed;
+  return kOk;
+}
+
+}  // namespace textio

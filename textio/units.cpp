@@ -1,0 +1,550 @@
+#include "textio/units.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+extern char** environ;
+
+namespace textio {
+namespace {
+
+constexpr std::size_t kOutputBuffer = 1 << 16;
+constexpr std::size_t kInputBlock = 1 << 16;
+constexpr std::int32_t kPrinterUnit = 6;  // the unit whose records carry carriage control
+constexpr std::string_view kLineEnd = "\r\n";
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+bool exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// A name open accepts as an existing file: anything but a folder.
+bool is_file(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// The first entry of folder, in byte order, equal to name but for case.
+bool find_in_folder(const std::string& folder, const std::string& name, std::string& found) {
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return false;
+  bool any = false;
+  while (dirent* entry = readdir(dir)) {
+    std::string_view candidate = entry->d_name;
+    if (!same_ignoring_case(candidate, name)) continue;
+    if (!any || candidate < found) found = candidate;
+    any = true;
+  }
+  closedir(dir);
+  return any;
+}
+
+int open_retrying(const char* path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path, flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+std::string default_name(std::int32_t number) { return "FORT" + std::to_string(number); }
+
+// Without this a reader that went away (a closed pipe) would kill the
+// process before the files' buffered records were written.
+void ignore_broken_pipes() { signal(SIGPIPE, SIG_IGN); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- streams
+
+OutputStream::OutputStream(int fd, bool flush_each_record)
+    : fd_(fd), flush_each_record_(flush_each_record), buffer_(new char[kOutputBuffer]) {}
+
+Outcome OutputStream::write(std::string_view bytes) {
+  if (bytes.size() > kOutputBuffer - used_) {
+    Outcome outcome = flush();
+    if (outcome != kOk) return outcome;
+  }
+  if (bytes.size() > kOutputBuffer) {
+    // Only a huge block bypasses the buffer; records never do.
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return kErrorDeviceWrite;
+      done += static_cast<std::size_t>(n);
+    }
+    return kOk;
+  }
+  std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+  used_ += bytes.size();
+  return kOk;
+}
+
+Outcome OutputStream::end_record() { return flush_each_record_ ? flush() : kOk; }
+
+Outcome OutputStream::flush() {
+  std::size_t done = 0;
+  Outcome outcome = kOk;
+  while (done < used_) {
+    ssize_t n = ::write(fd_, buffer_.get() + done, used_ - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      outcome = kErrorDeviceWrite;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  // What could not be written is dropped, so that a failing device gives
+  // one report and not an endless repeat of it.
+  used_ = 0;
+  return outcome;
+}
+
+InputStream::InputStream(int fd, bool lf_alone)
+    : fd_(fd), lf_alone_(lf_alone), buffer_(new char[kInputBlock]) {}
+
+Outcome InputStream::next(std::string_view& record) {
+  for (;;) {
+    std::string_view rest(buffer_.get() + begin_, end_ - begin_);
+    ScannedRecord scanned = scan_record(rest, at_eof_, lf_alone_);
+    switch (scanned.kind) {
+      case ScannedRecord::Kind::Record:
+        record = scanned.record;
+        begin_ += scanned.consumed;
+        return kOk;
+      case ScannedRecord::Kind::End:
+        return kEnd;
+      case ScannedRecord::Kind::Error:
+        return scanned.error;
+      case ScannedRecord::Kind::NeedMore: {
+        Outcome outcome = refill();
+        if (outcome != kOk) return outcome;
+        break;
+      }
+    }
+  }
+}
+
+// Moves the unread bytes to the front and reads one block behind them. A
+// line that is still unfinished is at most one record long (scan_record
+// asks for more only then), so there is always room.
+Outcome InputStream::refill() {
+  std::size_t kept = end_ - begin_;
+  std::memmove(buffer_.get(), buffer_.get() + begin_, kept);
+  begin_ = 0;
+  end_ = kept;
+  ssize_t n;
+  do {
+    n = ::read(fd_, buffer_.get() + end_, kInputBlock - end_);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return kErrorDeviceRead;
+  if (n == 0) at_eof_ = true;
+  end_ += static_cast<std::size_t>(n);
+  return kOk;
+}
+
+// ------------------------------------------------------------------ names
+
+bool find_environment(std::string_view name, std::string& value) {
+  if (name.empty()) return false;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    std::string_view text = *entry;
+    std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos || !same_ignoring_case(text.substr(0, equals), name))
+      continue;
+    text.remove_prefix(equals + 1);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    value = text;
+    return true;
+  }
+  return false;
+}
+
+Target resolve_name(std::string_view name) {
+  auto device = [](std::string_view n, Target& target) {
+    if (same_ignoring_case(n, "con")) {
+      target.kind = Target::Kind::Console;
+      return true;
+    }
+    if (same_ignoring_case(n, "lpt1")) {
+      target.kind = Target::Kind::Printer;
+      if (!find_environment("LPT1", target.path)) target.path = "LPT1.PRN";
+      return true;
+    }
+    return false;
+  };
+  Target target;
+  if (device(name, target)) return target;
+  std::string path(name);
+  std::string value;
+  if (find_environment(name, value)) {
+    if (device(value, target)) return target;
+    path = value;
+  }
+  target.path = match_path_case(path);
+  return target;
+}
+
+std::string match_path_case(const std::string& path) {
+  if (path.empty() || exists(path)) return path;
+  std::string result;
+  std::size_t at = 0;
+  if (path[0] == '/') {
+    result = "/";
+    at = 1;
+  }
+  while (at <= path.size()) {
+    std::size_t slash = path.find('/', at);
+    if (slash == std::string::npos) slash = path.size();
+    std::string component = path.substr(at, slash - at);
+    std::string candidate = result + component;
+    std::string found;
+    if (!component.empty() && !exists(candidate) && find_in_folder(result, component, found)) {
+      candidate = result + found;
+    } else if (!exists(candidate)) {
+      // Nothing matches here: the rest stays as it was given.
+      return result + path.substr(at);
+    }
+    result = candidate;
+    if (slash == path.size()) break;
+    result += '/';
+    at = slash + 1;
+  }
+  return result;
+}
+
+// ------------------------------------------------------------------ units
+
+// One connection. It is the sink and the source of its records: it opens
+// its file at the first transfer, adds the line ends (or, on the printer
+// unit, the carriage control) and splits input into records.
+class Unit final : public RecordSink, public RecordSource {
+ public:
+  enum class Device { File, Printer, Console, StandardInput, StandardOutput, StandardError };
+
+  Unit(UnitTable& table, std::int32_t number, Device device, std::string path)
+      : table_(table),
+        number_(number),
+        device_(device),
+        path_(std::move(path)),
+        carriage_control_(number == kPrinterUnit) {}
+  ~Unit() { release(); }
+
+  std::int32_t number() const { return number_; }
+
+  // A file that open has already created or opened (new, scratch, the
+  // printer, an unknown name that did not exist).
+  void adopt(int fd) { fd_ = fd; }
+
+  Outcome put(std::string_view record) override {
+    Outcome outcome = ready_to_write();
+    if (outcome != kOk) return outcome;
+    if (carriage_control_) {
+      outcome = put_printed_line(record);
+    } else {
+      outcome = out_->write(record);
+      if (outcome == kOk) outcome = out_->write(kLineEnd);
+    }
+    return outcome == kOk ? out_->end_record() : outcome;
+  }
+
+  Outcome next(std::string_view& record) override {
+    Outcome outcome = ready_to_read();
+    if (outcome != kOk) return outcome;
+    // Whatever was written must be on the screen before the user answers.
+    if (reads_console()) {
+      outcome = table_.flush_all();
+      if (outcome != kOk) return outcome;
+    }
+    return in_->next(record);
+  }
+
+  Outcome flush() { return out_ == nullptr ? kOk : out_->flush(); }
+
+  // The pending printer line end, then everything buffered.
+  Outcome finish() {
+    Outcome outcome = kOk;
+    if (pending_line_end_) {
+      pending_line_end_ = false;
+      outcome = ready_to_write();
+      if (outcome == kOk) outcome = out_->write(kLineEnd);
+    }
+    Outcome flushed = flush();
+    return outcome == kOk ? flushed : outcome;
+  }
+
+ private:
+  bool reads_console() const {
+    return device_ == Device::Console || device_ == Device::StandardInput;
+  }
+  bool owns_file() const { return device_ == Device::File || device_ == Device::Printer; }
+
+  // The advance goes before the line: '1' a new page, '0' a blank line
+  // first, '+' back to the start of the same line, '-' nothing; anything
+  // else one new line. The line itself stays open until the next record
+  // or the end.
+  Outcome put_printed_line(std::string_view record) {
+    std::string_view advance = "\r\n";
+    if (!record.empty()) {
+      switch (record[0]) {
+        case '0': advance = "\r\n\r\n"; break;
+        case '1': advance = "\f\r"; break;
+        case '+': advance = "\r"; break;
+        case '-': advance = ""; break;
+        default: break;
+      }
+      record.remove_prefix(1);
+    }
+    pending_line_end_ = true;
+    Outcome outcome = out_->write(advance);
+    return outcome == kOk ? out_->write(record) : outcome;
+  }
+
+  Outcome ready_to_write() {
+    if (out_ != nullptr) return kOk;
+    switch (device_) {
+      case Device::Console:
+      case Device::StandardOutput: out_ = &table_.standard_output(); return kOk;
+      case Device::StandardError: out_ = &table_.standard_error(); return kOk;
+      case Device::StandardInput: return kErrorDeviceWrite;
+      default: break;
+    }
+    // Reading and then writing one sequential file is not supported: the
+    // records read would be lost behind the new ones.
+    if (in_ != nullptr) return kErrorWriteAfterRead;
+    if (fd_ < 0) {
+      // An existing file is replaced at its first record.
+      fd_ = open_retrying(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC);
+      if (fd_ < 0) return kErrorOpenTransfer;
+    }
+    own_out_ = std::make_unique<OutputStream>(fd_);
+    out_ = own_out_.get();
+    return kOk;
+  }
+
+  Outcome ready_to_read() {
+    if (in_ != nullptr) return kOk;
+    switch (device_) {
+      case Device::Console:
+      case Device::StandardInput: in_ = &table_.standard_input(); return kOk;
+      case Device::StandardOutput:
+      case Device::StandardError: return kErrorDeviceRead;
+      default: break;
+    }
+    if (out_ != nullptr) {
+      // After writing, the file stands at its end.
+      Outcome outcome = out_->flush();
+      if (outcome != kOk) return outcome;
+    }
+    if (fd_ < 0) {
+      fd_ = open_retrying(path_.c_str(), O_RDWR);
+      // A file the user may only read is still read.
+      if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+        fd_ = open_retrying(path_.c_str(), O_RDONLY);
+      if (fd_ < 0) return kErrorOpenTransfer;
+    }
+    own_in_ = std::make_unique<InputStream>(fd_, false);
+    in_ = own_in_.get();
+    return kOk;
+  }
+
+  void release() {
+    if (owns_file() && fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  UnitTable& table_;
+  std::int32_t number_;
+  Device device_;
+  std::string path_;
+  bool carriage_control_;
+  bool pending_line_end_ = false;
+  int fd_ = -1;
+  std::unique_ptr<OutputStream> own_out_;
+  std::unique_ptr<InputStream> own_in_;
+  OutputStream* out_ = nullptr;
+  InputStream* in_ = nullptr;
+};
+
+UnitTable::UnitTable()
+    : standard_output_(STDOUT_FILENO),
+      standard_error_(STDERR_FILENO, true),
+      standard_input_(STDIN_FILENO, true) {
+  ignore_broken_pipes();
+}
+
+UnitTable::~UnitTable() {
+  finish();
+  for (Unit*& unit : units_) {
+    delete unit;
+    unit = nullptr;
+  }
+}
+
+Unit** UnitTable::slot_of(std::int32_t number) {
+  for (Unit*& unit : units_)
+    if (unit != nullptr && unit->number() == number) return &unit;
+  return nullptr;
+}
+
+Unit** UnitTable::free_slot() {
+  for (Unit*& unit : units_)
+    if (unit == nullptr) return &unit;
+  return nullptr;
+}
+
+namespace {
+
+// A scratch file has no name: it is gone from the folder as soon as it is
+// made, and with its last descriptor.
+int create_scratch() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "scratchXXXXXX").string();
+  int fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd >= 0) unlink(pattern.c_str());
+  return fd;
+}
+
+// What the status asks of the file before the first transfer: an old file
+// must exist, a new one must not, an unknown one that does not exist is
+// created empty now; the printer is opened at once, adding to what it holds.
+// fd: the file when it is opened now, else -1.
+bool prepare_file(const Target& target, OpenStatus status, int& fd) {
+  fd = -1;
+  if (target.kind == Target::Kind::Printer) {
+    fd = open_retrying(target.path.c_str(), O_WRONLY | O_CREAT | O_APPEND);
+    return fd >= 0;
+  }
+  bool present = is_file(target.path);
+  if (status == OpenStatus::Old && !present) return false;
+  if (status == OpenStatus::New && exists(target.path)) return false;
+  if (!present) fd = open_retrying(target.path.c_str(), O_RDWR | O_CREAT | O_EXCL);
+  return present || fd >= 0;
+}
+
+}  // namespace
+
+// Step 1: the name (or the unit's default name) and what it stands for.
+// Step 2: the status decides whether the file must exist, is created now,
+// or waits for its first transfer.
+bool UnitTable::open(std::int32_t number, std::string_view name, OpenStatus status) {
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  close(number);
+  Unit** slot = free_slot();
+  if (slot == nullptr) return false;
+
+  if (status == OpenStatus::Scratch) {
+    int fd = name.empty() ? create_scratch() : -1;
+    if (fd < 0) return false;
+    *slot = new Unit(*this, number, Unit::Device::File, "");
+    (*slot)->adopt(fd);
+    return true;
+  }
+  Target target;
+  if (name.empty()) {
+    if (status != OpenStatus::Unknown) return false;
+    target.path = default_name(number);
+  } else {
+    target = resolve_name(name);
+  }
+  if (target.kind == Target::Kind::Console) {
+    *slot = new Unit(*this, number, Unit::Device::Console, "");
+    return true;
+  }
+  int fd = -1;
+  if (!prepare_file(target, status, fd)) return false;
+  bool printer = target.kind == Target::Kind::Printer;
+  *slot = new Unit(*this, number, printer ? Unit::Device::Printer : Unit::Device::File,
+                   target.path);
+  (*slot)->adopt(fd);
+  return true;
+}
+
+Outcome UnitTable::close(std::int32_t number) {
+  Unit** slot = slot_of(number);
+  if (slot == nullptr) return kOk;
+  Outcome outcome = (*slot)->finish();
+  delete *slot;
+  *slot = nullptr;
+  return outcome;
+}
+
+Outcome UnitTable::connect_automatically(std::int32_t number, bool reading, Unit*& unit) {
+  Unit** slot = slot_of(number);
+  if (slot != nullptr) {
+    unit = *slot;
+    return kOk;
+  }
+  Unit::Device device = Unit::Device::File;
+  if (reading && number == 5) device = Unit::Device::StandardInput;
+  if (!reading && number == 6) device = Unit::Device::StandardOutput;
+  if (!reading && number == 0) device = Unit::Device::StandardError;
+  if (device == Unit::Device::File) {
+    if (!open(number, "", OpenStatus::Unknown))
+      return free_slot() == nullptr ? kErrorTooManyUnits : kErrorOpenTransfer;
+    unit = *slot_of(number);
+    return kOk;
+  }
+  slot = free_slot();
+  if (slot == nullptr) return kErrorTooManyUnits;
+  unit = *slot = new Unit(*this, number, device, "");
+  return kOk;
+}
+
+Outcome UnitTable::for_write(std::int32_t number, RecordSink*& sink) {
+  Unit* unit = nullptr;
+  Outcome outcome = connect_automatically(number, false, unit);
+  sink = unit;
+  return outcome;
+}
+
+Outcome UnitTable::for_read(std::int32_t number, RecordSource*& source) {
+  Unit* unit = nullptr;
+  Outcome outcome = connect_automatically(number, true, unit);
+  source = unit;
+  return outcome;
+}
+
+Outcome UnitTable::flush_all() {
+  Outcome first = kOk;
+  for (Unit* unit : units_) {
+    if (unit == nullptr) continue;
+    Outcome outcome = unit->flush();
+    if (first == kOk) first = outcome;
+  }
+  Outcome outcome = standard_output_.flush();
+  if (first == kOk) first = outcome;
+  outcome = standard_error_.flush();
+  return first == kOk ? outcome : first;
+}
+
+void UnitTable::finish() {
+  for (Unit* unit : units_)
+    if (unit != nullptr) unit->finish();
+  standard_output_.flush();
+  standard_error_.flush();
+}
+
+UnitTable& unit_table() {
+  static UnitTable table;
+  return table;
+}
+
+}  // namespace textio

@@ -1,0 +1,117 @@
+// The unit table: numbered connections to the console, the printer and
+// files, with their buffered streams. Used by the statements of records.cpp
+// and by cls/beepit, which write into the console's output stream.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "textio/record_stream.h"
+#include "textio/records.h"
+
+namespace textio {
+
+constexpr int kMaxUnits = 20;
+
+// A buffered output byte stream on a file descriptor it does not own.
+// Bytes are kept until the buffer fills, flush() or, for an unbuffered
+// stream (standard error), the end of each record.
+class OutputStream {
+ public:
+  explicit OutputStream(int fd, bool flush_each_record = false);
+  OutputStream(const OutputStream&) = delete;
+  OutputStream& operator=(const OutputStream&) = delete;
+  Outcome write(std::string_view bytes);
+  Outcome end_record();
+  Outcome flush();
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+  bool flush_each_record_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+};
+
+// Records read in large blocks from a file descriptor it does not own.
+// A record handed out stays valid until the next call.
+class InputStream final : public RecordSource {
+ public:
+  // lf_alone: a bare line feed ends a line too (the console).
+  InputStream(int fd, bool lf_alone);
+  Outcome next(std::string_view& record) override;
+
+ private:
+  Outcome refill();
+  int fd_;
+  bool lf_alone_;
+  bool at_eof_ = false;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+};
+
+// What a name given to open stands for, after the environment-variable
+// rule: the console, the printer (a file that printed lines are added to)
+// or a file.
+struct Target {
+  enum class Kind { Console, Printer, File } kind = Kind::File;
+  std::string path;  // Printer, File: where the bytes go
+};
+Target resolve_name(std::string_view name);
+
+// The value of the environment variable whose name equals name without
+// regard to case (the first one in the environment), leading blanks
+// skipped; false when there is none.
+bool find_environment(std::string_view name, std::string& value);
+
+// path itself when it exists; otherwise the path whose components match
+// it when letter case is ignored, taking in each folder the first such
+// name in byte order; components with no match are kept as given.
+std::string match_path_case(const std::string& path);
+
+class Unit;
+
+class UnitTable {
+ public:
+  UnitTable();
+  ~UnitTable();
+  UnitTable(const UnitTable&) = delete;
+  UnitTable& operator=(const UnitTable&) = delete;
+
+  // Connects a unit; false when the open fails (the error branch). A unit
+  // that is already connected is closed first.
+  bool open(std::int32_t number, std::string_view name, OpenStatus status);
+  // Sends a pending printer line end, flushes, releases the file; an
+  // unconnected unit is left alone.
+  Outcome close(std::int32_t number);
+  // The unit to write or read on; an unconnected one is connected by the
+  // automatic rules (read 5: standard input, write 6: standard output,
+  // write 0: standard error, anything else: the default file).
+  Outcome for_write(std::int32_t number, RecordSink*& sink);
+  Outcome for_read(std::int32_t number, RecordSource*& source);
+  // Writes every unit's buffered bytes; the first failure is returned.
+  Outcome flush_all();
+  // Flushes every unit and sends the printer's pending line end, ignoring
+  // failures; safe to call more than once.
+  void finish();
+  OutputStream& standard_output() { return standard_output_; }
+  OutputStream& standard_error() { return standard_error_; }
+  InputStream& standard_input() { return standard_input_; }
+
+ private:
+  Unit** slot_of(std::int32_t number);
+  Unit** free_slot();
+  Outcome connect_automatically(std::int32_t number, bool reading, Unit*& unit);
+  OutputStream standard_output_;
+  OutputStream standard_error_;
+  InputStream standard_input_;
+  Unit* units_[kMaxUnits] = {};
+};
+
+// The one unit table of the process.
+UnitTable& unit_table();
+
+}  // namespace textio
