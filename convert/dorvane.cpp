@@ -42,6 +42,7 @@ enum Statement : int {
   new_prompt = 38,
   new_name_read = 39,
   new_open = 41,
+  new_table_start = 43,
   row_read = 44,
   table_write_with_id = 50,
   echo_with_id = 51,
@@ -139,9 +140,14 @@ void ask_new_file() {
 // logarithm (with the identification) goes to the new table and, with the
 // running count and the raw value, to the screen. Other rows are skipped
 // silently. A row cut short by the end of the file is not converted.
+//
+// The new table is emptied first: an existing file would otherwise only be
+// replaced at the first row written, and a run converting nothing would
+// leave old rows behind under its report of 0 lines.
 void convert_rows() {
   std::span<float> row(storage.row_values, static_cast<std::size_t>(storage.n_columns));
   storage.lines_written = 0;
+  textio::empty_file(new_unit, at(new_table_start));
   while (textio::read_free(raw_unit, {row}, at(row_read), EndBranch::Take)) {
     const float value = row[static_cast<std::size_t>(storage.data_column - 1)];
     if (!(value > 0.0f)) continue;

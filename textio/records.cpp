@@ -107,6 +107,8 @@ bool open_unit(std::int32_t unit, std::string_view name, OpenStatus status, Site
 
 void close_unit(std::int32_t unit, Site at) { check(unit_table().close(unit), at); }
 
+void empty_file(std::int32_t unit, Site at) { check(unit_table().empty_file(unit), at); }
+
 void write_layout(std::int32_t unit, std::string_view layout, OutList items, Site at) {
   const Layout& parsed = parsed_layout(layout, at);
   check(write_with_layout(parsed, std::span(items.begin(), items.size()), sink_of(unit, at)), at);

@@ -120,6 +120,10 @@ bool open_unit(std::int32_t unit, std::string_view name, OpenStatus status, Site
 // Ends a pending printer line (unit 6), closes the file, disconnects the unit.
 void close_unit(std::int32_t unit, Site at);
 
+// Empties the unit's file now, as its first record would: a file that was
+// only opened is created anew; one already written to stays as it is.
+void empty_file(std::int32_t unit, Site at);
+
 // Writes the items through a layout string such as "(I3,': ',3G12.4)".
 void write_layout(std::int32_t unit, std::string_view layout, OutList items, Site at);
 

@@ -279,6 +279,10 @@ class Unit final : public RecordSink, public RecordSource {
 
   Outcome flush() { return out_ == nullptr ? kOk : out_->flush(); }
 
+  // Opening for output is what replaces the file, so doing it now leaves
+  // the file empty until the first record.
+  Outcome prepare_to_write() { return ready_to_write(); }
+
   // The pending printer line end, then everything buffered.
   Outcome finish() {
     Outcome outcome = kOk;
@@ -484,6 +488,12 @@ Outcome UnitTable::close(std::int32_t number) {
   delete *slot;
   *slot = nullptr;
   return outcome;
+}
+
+Outcome UnitTable::empty_file(std::int32_t number) {
+  Unit* unit = nullptr;
+  Outcome outcome = connect_automatically(number, false, unit);
+  return outcome == kOk ? unit->prepare_to_write() : outcome;
 }
 
 Outcome UnitTable::connect_automatically(std::int32_t number, bool reading, Unit*& unit) {

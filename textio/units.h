@@ -87,6 +87,9 @@ class UnitTable {
   // Sends a pending printer line end, flushes, releases the file; an
   // unconnected unit is left alone.
   Outcome close(std::int32_t number);
+  // Gets the unit ready to write now, which replaces an existing file that
+  // nothing was written to yet by an empty one.
+  Outcome empty_file(std::int32_t number);
   // The unit to write or read on; an unconnected one is connected by the
   // automatic rules (read 5: standard input, write 6: standard output,
   // write 0: standard error, anything else: the default file).
