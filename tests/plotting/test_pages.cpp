@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "test_pages_support.h"
@@ -17,56 +16,7 @@ using plotting::Record;
 using plotting::Segment;
 using plotting_test::normal_quantile;
 using plotting_test::RecordedPlot;
-
-// What the statistics stage leaves behind for a sample given as
-// (value, how often) pairs in ascending order: the distinct values, the
-// empirical distribution at each, and one gap between neighbours with its
-// midpoint. Band storage starts out filled with a marker so that a test
-// can see whether it was written.
-struct Survey {
-  static constexpr float untouched = -777.0f;
-
-  Survey(std::vector<std::pair<float, int>> counts, const std::string& name = "Cu ppm") {
-    int total = 0;
-    for (const auto& [value, count] : counts) total += count;
-    int below = 0;
-    for (const auto& [value, count] : counts) {
-      below += count;
-      distinct.push_back(value);
-      edf.push_back(static_cast<float>(static_cast<double>(below) / total));
-    }
-    for (std::size_t j = 0; j + 1 < distinct.size(); ++j) {
-      midpoints.push_back((distinct[j] + distinct[j + 1]) / 2);
-      significance.push_back(0.5f);
-    }
-    n_obs = static_cast<std::int16_t>(total);
-    data_name = plotting_test::padded_name(name);
-    name_length = static_cast<std::int16_t>(name.size());
-  }
-
-  DistributionData data() {
-    return DistributionData{distinct.data(),
-                            edf.data(),
-                            static_cast<std::int16_t>(distinct.size()),
-                            n_obs,
-                            midpoints.data(),
-                            significance.data(),
-                            estimates,
-                            data_name,
-                            name_length,
-                            band_low.data(),
-                            band_high.data()};
-  }
-
-  std::vector<float> distinct, edf, midpoints, significance;
-  std::int16_t n_obs = 0;
-  // proportion anomalous, average anomalous contribution, standard error, background
-  float estimates[4] = {0.1f, 1.0f, 0.5f, 10.0f};
-  std::string data_name;
-  std::int16_t name_length = 0;
-  std::vector<float> band_low = std::vector<float>(500, untouched);
-  std::vector<float> band_high = std::vector<float>(500, untouched);
-};
+using plotting_test::Survey;
 
 // n values 0, 1, ..., n - 1, each observed once.
 Survey one_each(int n) {
