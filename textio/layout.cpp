@@ -116,6 +116,9 @@ class Parser {
       }
       layout_.literals.push_back(c);
     }
+    // An empty literal does nothing; kept, a group of nothing else would
+    // spin through its repeats without ever moving the record on.
+    if (layout_.literals.size() == begin) return true;
     Descriptor d{Kind::Literal};
     d.text_begin = static_cast<std::uint32_t>(begin);
     d.text_length = static_cast<std::uint32_t>(layout_.literals.size() - begin);
@@ -127,8 +130,15 @@ class Parser {
     if (depth > kMaxDepth) return false;
     ++at_;
     if (depth == 1) layout_.reversion = layout_.descriptors.size();
+    std::size_t open = layout_.descriptors.size();
     add({Kind::GroupOpen, static_cast<std::int16_t>(count)});
     if (!list(depth)) return false;
+    // A group with nothing in it is left out for the same reason; resuming
+    // at its place then starts at whatever follows it, as it would anyway.
+    if (layout_.descriptors.size() == open + 1) {
+      layout_.descriptors.pop_back();
+      return true;
+    }
     add({Kind::GroupClose});
     return true;
   }
