@@ -19,4 +19,22 @@ demo_dorvane() {
   echo "  new table    $demo/CULOG.DAT"
 }
 
+# The analysis, twice: Zn (column 5) of the survey, whose estimates are
+# valid, so all three plot pages are drawn; then the log10 Cu table that
+# the conversion just wrote. Each run's printer (LPT1) and plotter (PRN)
+# are files of the demo folder.
+demo_varnek() {
+  local answers=$1 tag=$2 edf=$3 jump=$4
+  (cd "$demo" && LPT1="$demo/$tag-report.prn" PRN="$demo/$tag-plots.pdf" \
+    "$build/analysis/varnek" <"$examples/$answers" >"$tag.log")
+  echo "varnek on $(head -n 1 "$examples/$answers" | tr a-z A-Z):"
+  echo "  transcript       $demo/$tag.log"
+  echo "  EDF values       $demo/$edf"
+  echo "  jump statistics  $demo/$jump"
+  echo "  printed report   $demo/$tag-report.prn"
+  echo "  plot pages       $demo/$tag-plots.pdf"
+}
+
 demo_dorvane
+demo_varnek varnek.answers varnek-zn ZN.EDF ZN.JMP
+demo_varnek varnek-log.answers varnek-culog CULOG.EDF CULOG.JMP
