@@ -84,16 +84,11 @@ Device* drawing_device() {
 
 // Draws the part of a segment (page inches) that lies on the page.
 void draw_segment(double ax, double ay, double bx, double by) {
-  const std::optional<ClipRange> kept = clip_segment(ax, ay, bx, by, page_box);
+  const std::optional<ClippedSegment> kept = clip_to_box(ax, ay, bx, by, page_box);
+  if (!kept) return;
   Device* device = drawing_device();
-  if (!kept || device == nullptr) return;
-  const auto at = [&](long double t, double a, double b) {
-    if (t == 0.0L) return a;
-    if (t == 1.0L) return b;
-    return static_cast<double>(a + t * (static_cast<long double>(b) - a));
-  };
-  const double x0 = at(kept->t0, ax, bx), y0 = at(kept->t0, ay, by);
-  const double x1 = at(kept->t1, ax, bx), y1 = at(kept->t1, ay, by);
+  if (device == nullptr) return;
+  const double x0 = kept->x0, y0 = kept->y0, x1 = kept->x1, y1 = kept->y1;
   Plotter& p = plotter();
   if (!(p.device_pen_known && p.device_x == x0 && p.device_y == y0)) device->move_to(x0, y0);
   device->line_to(x1, y1);
@@ -405,7 +400,7 @@ void AXIS(float x, float y, std::string_view title, std::int16_t nc, float len, 
   // Steps of 99 and more, or below 0.01, would make long numbers: they are
   // shown divided by a power of ten, which follows the title.
   const long double step = std::fabs(static_cast<long double>(delta));
-  const bool scaled = std::isfinite(step) && step > 0 && (step >= 99.0L || step < 0.01L);
+  const bool scaled = std::isfinite(step) && step > 0 && (step >= 99.0f || step < 0.01f);
   const int exponent = scaled ? decade_below(step) : 0;
   std::vector<Tick> ticks;
   if (const std::optional<TickRange> range = visible_ticks(frame, len, 1.0)) {
