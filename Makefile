@@ -31,6 +31,9 @@ demo: build
 bench: build
 	@scripts/bench.sh $(BUILD)
 
+docs: build
+	@scripts/docs.sh $(BUILD)
+
 fuzz: deps
 	@CXX=clang++ cmake -S . -B build-fuzz -DGEO_FUZZ=ON -DGEO_TESTS=OFF -DGEO_BENCH=OFF >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
