@@ -47,6 +47,8 @@ TEST(Justl, RemovesLeadingBlanksAndCountsToTheLastNonBlank) {
       {"   x", 4, "x   ", 1},
       {"\tA ", 3, "\tA ", 2},     // a leading tab is not a blank
       {" A  B", 3, "A   B", 1},   // the fifth character lies outside length
+      {"  x", 0, "  x", 0},       // length 0 leaves the field alone
+      {"   X", 3, "   X", 0},     // blank within length: untouched, whatever follows
       {"  Copper (ppm)                   ", 33, "Copper (ppm)                     ", 12},
   };
   for (const auto& c : cases) {
