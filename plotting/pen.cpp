@@ -12,6 +12,7 @@
 #include "plotting/clip.h"
 #include "plotting/device.h"
 #include "plotting/spline.h"
+#include "textio/records.h"
 
 namespace plotting {
 
@@ -56,18 +57,19 @@ Plotter& plotter() {
   return p;
 }
 
-// A plot file that cannot be made or written ends the run: carrying on would
-// end it normally with the pages lost.
-[[noreturn]] void plot_output_failed(const std::string& why) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "\r\nThe plot output cannot be written: %s\r\n", why.c_str());
-  std::exit(255);
+// A plot file that cannot be made or written ends the run with the fatal
+// report: carrying on would end it normally with the pages lost. The file
+// and the system's reason come first, as the report cannot name them.
+[[noreturn]] void plot_output_failed(std::string_view routine, const std::string& why,
+                                     int error_number) {
+  std::fprintf(stderr, "\r\nThe plot output cannot be written: %s", why.c_str());
+  textio::arithmetic_error(routine, error_number);
 }
 
 // Devices keep their first failure; it is fatal as soon as it is seen.
 void check_device(const Device& device) {
   const std::string error = device.error();
-  if (!error.empty()) plot_output_failed(error);
+  if (!error.empty()) plot_output_failed("PLOT", error, textio::kErrorDeviceWrite);
 }
 
 // The device, with a page begun on it; null when the output is not open.
@@ -355,7 +357,7 @@ void PLOTS(std::int16_t, std::int16_t, std::int16_t) {
   const std::string path = plot_file_path();
   std::string error;
   p.owned = CairoDevice::open(path, error);
-  if (!p.owned) plot_output_failed(error);
+  if (!p.owned) plot_output_failed("PLOTS", error, textio::kErrorOpenTransfer);
   p.out = p.owned.get();
 }
 

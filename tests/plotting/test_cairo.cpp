@@ -257,20 +257,24 @@ TEST_F(PlotFile, PngAndSvgGiveOneFilePerPage) {
 using PlotFileDeathTest = PlotFile;
 
 TEST_F(PlotFileDeathTest, AFileThatCannotBeMadeOrWrittenEndsTheRun) {
+  // The file and the system's reason, then the fatal report: the open in
+  // PLOTS, or the writing of a page or of the whole file later.
   struct Row {
     std::string prn;
     const char* reason;
+    const char* report;
   };
+  const std::string missing = (scratch.path() / "missing").string();
   const Row rows[] = {
-      {(scratch.path() / "missing" / "plots.pdf").string(), "No such file or directory"},
-      {(scratch.path() / "missing" / "plots.png").string(), "No such file or directory"},
-      {(scratch.path() / "missing" / "plots.svg").string(), "No such file or directory"},
-      {"/dev/full", "No space left on device"},
+      {missing + "/plots.pdf", "No such file or directory", "Error in PLOTS +Error number 3002"},
+      {missing + "/plots.png", "No such file or directory", "Error in PLOT +Error number 3003"},
+      {missing + "/plots.svg", "No such file or directory", "Error in PLOT +Error number 3003"},
+      {"/dev/full", "No space left on device", "Error in PLOT +Error number 3003"},
   };
   for (const Row& r : rows) {
     setenv("PRN", r.prn.c_str(), 1);
     EXPECT_EXIT(draw_pages(2), ::testing::ExitedWithCode(255),
-                std::string("plot output cannot be written: .*") + r.reason)
+                std::string("plot output cannot be written: .*") + r.reason + ".*" + r.report)
         << r.prn;
   }
 }
