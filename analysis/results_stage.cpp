@@ -1,11 +1,5 @@
-// Statement numbers of the fatal reports of this unit ("RESULTS"):
-//   10 open, 20 line, 30 echo, 40 close of the EDF values file
-//   50 open, 60 line, 70 echo, 80 close of the jump statistics file
-//   90 summary and 100 estimates on the console
-//   110 open of the printer    120 sorted-data page header   130 sorted-data line
-//   140 summary and 150 estimates on the printer
-//   160 distribution table header   170 distribution table row
-//   180 close of the printer
+// The results stage. Its fatal reports name the program unit "RESULTS" and
+// the statement number written beside each statement below (10 to 180).
 #include <string_view>
 
 #include "analysis/stages.h"
@@ -52,14 +46,14 @@ void write_edf_file(Storage& s) {
     textio::ask_file_name("('What is to be COMPLETE name of file of empirical EDF values ?')",
                           TextField{s.file_name, sizeof s.file_name});
     textio::cls();
-  } while (!open_results_file(s, 10));
+  } while (!open_results_file(s, 10));  // 10: open of the EDF values file
   for (std::int16_t i = 1; i <= s.n_distinct; ++i) {
     const float value = s.distinct_values[i - 1];
     const float edf = s.edf_values[i - 1];
-    textio::write_layout(file_unit, file_line, {value, edf}, {unit_name, 20});
-    textio::write_layout(console_unit, echo_line, {i, value, edf}, {unit_name, 30});
+    textio::write_layout(file_unit, file_line, {value, edf}, {unit_name, 20});        // 20: line
+    textio::write_layout(console_unit, echo_line, {i, value, edf}, {unit_name, 30});  // 30: echo
   }
-  textio::close_unit(file_unit, {unit_name, 40});
+  textio::close_unit(file_unit, {unit_name, 40});  // 40: close
 }
 
 // The jump statistics file: one line per gap, echoed on the console.
@@ -68,21 +62,23 @@ void write_jump_file(Storage& s) {
     textio::beepit();
     textio::ask_file_name("('What is to be COMPLETE name of file of Jump Statistics ?')",
                           TextField{s.file_name, sizeof s.file_name});
-  } while (!open_results_file(s, 50));
+  } while (!open_results_file(s, 50));  // 50: open of the jump statistics file
   textio::cls();
   for (std::int16_t j = 1; j < s.n_distinct; ++j) {
     const float midpoint = s.gap_midpoints[j - 1];
     const float gap = s.gap_sizes[j - 1];
     const float significance = s.gap_significance[j - 1];
-    textio::write_layout(file_unit, file_line, {midpoint, gap, significance}, {unit_name, 60});
+    textio::write_layout(file_unit, file_line, {midpoint, gap, significance},
+                         {unit_name, 60});  // 60: line
     textio::write_layout(console_unit, echo_line, {j, midpoint, gap, significance},
-                         {unit_name, 70});
+                         {unit_name, 70});  // 70: echo
   }
-  textio::close_unit(file_unit, {unit_name, 80});
+  textio::close_unit(file_unit, {unit_name, 80});  // 80: close
 }
 
-// The five summary statistics and, only when they are valid, the mixture
-// estimates. On the printer the summary's leading '1' starts a new page.
+// The five summary statistics (statement summary_at) and, only when they
+// are valid, the mixture estimates (statement estimates_at). On the
+// printer the summary's leading '1' starts a new page.
 void write_summary(const Storage& s, std::int32_t unit, Site summary_at, Site estimates_at) {
   const float* stat = s.summary_stats;
   textio::write_layout(
@@ -111,19 +107,19 @@ void print_sorted_data(const Storage& s) {
     textio::write_layout(printer_unit,
                          "('1',13X,'Sorted Data: ',A33//"
                          "4X,2(2X,'Identification',2X,'Observed Value',4X)/)",
-                         {whole_data_name(s)}, {unit_name, 120});
+                         {whole_data_name(s)}, {unit_name, 120});  // 120: page header
     for (int k = 1; k <= lines_per_page; ++k) {
       const int a = first + k - 1;  // index of the left pair's value
       const int b = a + lines_per_page;
       if (a >= s.n_obs) return;
       if (b >= s.n_obs) {
         textio::write_layout(printer_unit, data_line, {s.station_ids[a], s.obs_values[a]},
-                             {unit_name, 130});
+                             {unit_name, 130});  // 130: a line of one pair
       } else {
         textio::write_layout(
             printer_unit, data_line,
             {s.station_ids[a], s.obs_values[a], s.station_ids[b], s.obs_values[b]},
-            {unit_name, 130});
+            {unit_name, 130});  // 130: a line of two pairs
       }
     }
     if (first + 2 * lines_per_page >= s.n_obs) return;
@@ -136,7 +132,7 @@ void print_distribution_header(const Storage& s) {
                        "('1Distribution and Gap Statistics for ',I3,' data: ',A30//"
                        "4X,'order',7X,'empirical',16X,'distribution',2X,'significance'/"
                        "2X,'statistic',3X,'distribution',2X,'midpoint',9X,'gap',9X,'level'/)",
-                       {s.n_obs, whole_data_name(s)}, {unit_name, 160});
+                       {s.n_obs, whole_data_name(s)}, {unit_name, 160});  // 160: header
 }
 
 // One row per distinct value; the gap below value i stands on row i. The
@@ -145,24 +141,25 @@ void print_distribution_table(const Storage& s) {
   constexpr std::string_view row = "(1X,G11.4,3X,F10.5,2X,G11.4,2(3X,F10.5))";
   print_distribution_header(s);
   textio::write_layout(printer_unit, row, {s.distinct_values[0], s.edf_values[0]},
-                       {unit_name, 170});
+                       {unit_name, 170});  // 170: first row
   for (int i = 2; i <= s.n_distinct; ++i) {
     textio::write_layout(printer_unit, row,
                          {s.distinct_values[i - 1], s.edf_values[i - 1], s.gap_midpoints[i - 2],
                           s.gap_sizes[i - 2], s.gap_significance[i - 2]},
-                         {unit_name, 170});
+                         {unit_name, 170});  // 170: row with its gap
     if (i % lines_per_page == 0) print_distribution_header(s);
   }
 }
 
 void print_report(const Storage& s) {
+  // 110: open of the printer.
   if (!textio::open_unit(printer_unit, "lpt1", OpenStatus::Unknown, {unit_name, 110})) {
     textio::fatal_error({unit_name, 110}, printer_open_failure);
   }
   print_sorted_data(s);
-  write_summary(s, printer_unit, {unit_name, 140}, {unit_name, 150});
+  write_summary(s, printer_unit, {unit_name, 140}, {unit_name, 150});  // 140, 150
   print_distribution_table(s);
-  textio::close_unit(printer_unit, {unit_name, 180});
+  textio::close_unit(printer_unit, {unit_name, 180});  // 180: close of the printer
 }
 
 }  // namespace
@@ -181,7 +178,7 @@ void results_stage(Storage& s) {
   if (printout) {
     print_report(s);
   } else {
-    write_summary(s, console_unit, {unit_name, 90}, {unit_name, 100});
+    write_summary(s, console_unit, {unit_name, 90}, {unit_name, 100});  // 90, 100
   }
 }
 

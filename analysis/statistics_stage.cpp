@@ -1,5 +1,5 @@
-// Statement number of the fatal report of this unit ("STATSTG"):
-//   10 too-few-distinct-values message
+// The statistics stage. Its one statement that can fail, the message of
+// the too-few check, reports as statement 10 of the program unit "STATSTG".
 #include <string_view>
 
 #include "analysis/stages.h"
@@ -22,7 +22,8 @@ void statistics_stage(Storage& s) {
   if (s.n_distinct < 2) {
     textio::write_layout(
         console_unit, "(A14,' has only ',I1,' distinct value(s). Too few. Fatal Error. WQX.')",
-        {std::string_view(s.file_name, sizeof s.file_name), s.n_distinct}, {"STATSTG", 10});
+        {std::string_view(s.file_name, sizeof s.file_name), s.n_distinct},
+        {"STATSTG", 10});  // 10: too-few-distinct-values message
     textio::end_program();
   }
   stats::CDFGAP(s.gap_sizes, s.gap_significance, s.gap_midpoints, s.distinct_values,

@@ -1,6 +1,5 @@
-// Statement numbers of the fatal reports of this unit ("DATAIN"):
-//   10 read of a data row      20 echo of a stored row
-//   30 close of the data file  40 too-few-rows message
+// The data table input stage. Its fatal reports name the program unit
+// "DATAIN" and the statement number written beside each statement below.
 #include <span>
 #include <string_view>
 
@@ -32,21 +31,22 @@ void read_data_table(Storage& s) {
   // A row cut short by the end of the file is not counted. The 501st row is
   // read but neither kept nor followed by any further read.
   std::int16_t counter = 0;
+  // 10: one data row.
   while (textio::read_free(file_unit, {row}, {unit_name, 10}, textio::EndBranch::Take)) {
     if (++counter > max_values) break;
     store_row(s, counter);
     textio::write_layout(console_unit, "(I3,': ',3G12.4)",
                          {s.n_obs, s.station_ids[counter - 1], s.obs_values[counter - 1]},
-                         {unit_name, 20});
+                         {unit_name, 20});  // 20: echo of the row
   }
-  textio::close_unit(file_unit, {unit_name, 30});
+  textio::close_unit(file_unit, {unit_name, 30});  // 30: close of the data file
   textio::cls();
 
   if (s.n_obs < 2) {
     textio::beepit();
     textio::write_layout(console_unit, "(A14,' has only ',I1,' rows. Too few. Fatal Error. WQX.')",
                          {std::string_view(s.file_name, sizeof s.file_name), s.n_obs},
-                         {unit_name, 40});
+                         {unit_name, 40});  // 40: too-few-rows message
     textio::end_program();
   }
 }

@@ -332,6 +332,21 @@ TEST(VarnekResults, ReplacesAnExistingResultsFile) {
   EXPECT_EQ(folder.read("OLD.TXT"), four_edf_bytes());
 }
 
+// A printer that cannot be reached (here a print file in a folder that does
+// not exist) ends the run with the fatal report of the printer's open,
+// under the error number of a file that cannot be created, and status 255.
+TEST(VarnekResults, UnreachablePrinterIsFatal) {
+  ScratchFolder folder;
+  folder.write("FOUR.DAT", four_table);
+  Dialogue d = four_dialogue();
+  d.disk("n").printout("y");
+
+  const ProgramRun run = run_varnek(d, folder, folder.path() / "nodir" / "report.prn");
+  EXPECT_EQ(run.out, d.out);
+  EXPECT_EQ(run.err, fatal_report("RESULTS", 110, 6416));
+  EXPECT_EQ(run.status, 255);
+}
+
 // ---- Yes/no answers ------------------------------------------------------
 
 struct AnswerCase {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -180,17 +181,14 @@ struct Dialogue {
 // empty, so a fatal report is its first line alone.
 inline const char* const printer_file = "PRINTER.TXT";
 
-inline test_support::ProgramRun run_varnek(const std::string& answers,
-                                           const test_support::ScratchFolder& folder) {
+inline test_support::ProgramRun run_varnek(const Dialogue& d,
+                                           const test_support::ScratchFolder& folder,
+                                           const std::filesystem::path& printer = {}) {
   const auto messages = folder.write("NOMSG.TXT", "");
   return test_support::run_program(
-      VARNEK_BIN, answers, folder.path(),
+      VARNEK_BIN, d.in, folder.path(),
       {{"GEOSCREEN_MESSAGES", messages.string()},
-       {"LPT1", (folder.path() / printer_file).string()}});
-}
-inline test_support::ProgramRun run_varnek(const Dialogue& d,
-                                           const test_support::ScratchFolder& folder) {
-  return run_varnek(d.in, folder);
+       {"LPT1", (printer.empty() ? folder.path() / printer_file : printer).string()}});
 }
 
 // A run that followed the dialogue to its normal end.
