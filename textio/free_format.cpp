@@ -1,5 +1,6 @@
 #include "textio/free_format.h"
 
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -121,6 +122,48 @@ Outcome repeat_count(std::string_view value, const InSlots& slot, int& count,
   return kOk;
 }
 
+// Single precision holds 10^0 to 10^10 exactly (5^10 < 2^24).
+constexpr float exact_powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                         1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr int largest_exact_power = 10;
+constexpr std::uint32_t exact_integer_limit = std::uint32_t{1} << 24;
+static_assert(FLT_EVAL_METHOD == 0, "float operations must round to single precision");
+
+// The digits of a mantissa as they are read: their value while it fits in
+// 24 bits, and the power of ten that the digits after the point scale it by.
+struct Significand {
+  std::uint32_t value = 0;
+  int scale = 0;
+  bool fits = true;
+  void add(char digit, bool after_point) {
+    if (!fits) return;
+    if (value != 0 || digit != '0') {
+      value = value * 10 + static_cast<std::uint32_t>(digit - '0');
+      fits = value <= exact_integer_limit;
+    }
+    if (after_point) --scale;
+  }
+};
+
+// The common case of a table value: significant digits that fit in 24 bits
+// and a scale within 10^-10 to 10^10. Both operands of the one
+// multiplication or division are then exact floats, so its single rounding
+// gives the correctly rounded value of the text, the same as from_chars.
+// False when the value is outside that range.
+bool exact_real(const Significand& significand, int exponent, bool negative, float& value) {
+  if (!significand.fits) return false;
+  float magnitude = 0.0f;
+  if (significand.value != 0) {
+    const int scale = significand.scale + exponent;
+    if (scale < -largest_exact_power || scale > largest_exact_power) return false;
+    magnitude = static_cast<float>(significand.value);
+    magnitude = scale < 0 ? magnitude / exact_powers_of_ten[-scale]
+                          : magnitude * exact_powers_of_ten[scale];
+  }
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 }  // namespace
 
 Outcome write_free_items(std::span<const OutItem> items, RecordSink& sink) {
@@ -215,7 +258,8 @@ Outcome parse_integer_value(std::string_view text, std::int16_t& value) {
   return kOk;
 }
 
-// The grammar is checked here; from_chars then gives the correctly rounded
+// The grammar is checked here. Short values are converted exactly by
+// exact_real; for the rest from_chars gives the correctly rounded
 // float of the decimal text directly (never through a double, which would
 // round twice). Exponents written with D or without a letter are rewritten
 // as "e" first.
@@ -225,15 +269,21 @@ Outcome parse_real_value(std::string_view text, float& value) {
   if (signed_value) ++i;
   if (i == text.size()) return kErrorSignOnly;
   std::size_t mantissa_begin = i;
-  std::size_t digits = 0;
-  while (i < text.size() && is_digit(text[i])) ++i, ++digits;
+  Significand significand;
+  for (; i < text.size() && is_digit(text[i]); ++i) significand.add(text[i], false);
+  std::size_t digits = i - mantissa_begin;
   if (i < text.size() && text[i] == '.') {
     ++i;
-    while (i < text.size() && is_digit(text[i])) ++i, ++digits;
+    std::size_t decimals_begin = i;
+    for (; i < text.size() && is_digit(text[i]); ++i) significand.add(text[i], true);
+    digits += i - decimals_begin;
   }
   if (digits == 0) return kErrorRealInvalid;
   std::size_t mantissa_end = i;
   bool standard = true;  // no exponent, or one written "e" / "E"
+  // The exponent's value, held at 100000 once past it: beyond that no
+  // mantissa of one record can bring the scale back near 10^0.
+  int exponent = 0;
   if (i < text.size()) {
     char c = text[i];
     if (c == 'e' || c == 'E' || c == 'd' || c == 'D') {
@@ -246,10 +296,14 @@ Outcome parse_real_value(std::string_view text, float& value) {
     } else {
       return kErrorRealInvalid;
     }
+    bool exponent_negative = text[i - 1] == '-';
     std::size_t exponent_digits = i;
-    while (i < text.size() && is_digit(text[i])) ++i;
+    for (; i < text.size() && is_digit(text[i]); ++i)
+      if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
     if (i == exponent_digits || i != text.size()) return kErrorRealInvalid;
+    if (exponent_negative) exponent = -exponent;
   }
+  if (exact_real(significand, exponent, signed_value && text[0] == '-', value)) return kOk;
   // from_chars takes no '+' sign: start after it.
   char normal[kMaxRecord + 8];
   std::size_t length = 0;

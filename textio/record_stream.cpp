@@ -6,12 +6,20 @@
 
 namespace textio {
 
-OutputRecord::OutputRecord() { std::memset(bytes_, ' ', sizeof bytes_); }
+// The buffer is blanked as the record grows rather than all at once: every
+// statement builds a fresh record, and most records are short.
+OutputRecord::OutputRecord() = default;
+
+void OutputRecord::reach(std::size_t end) {
+  if (end <= length_) return;
+  std::memset(bytes_ + length_, ' ', end - length_);
+  length_ = end;
+}
 
 Outcome OutputRecord::skip(std::size_t n) {
   if (n > room()) return kErrorRecordTooLong;
   position_ += n;
-  if (position_ > length_) length_ = position_;
+  reach(position_);
   return kOk;
 }
 
@@ -29,15 +37,13 @@ char* OutputRecord::field(std::size_t w, Outcome& outcome) {
   }
   char* out = bytes_ + position_;
   position_ += w;
-  if (position_ > length_) length_ = position_;
+  reach(position_);
   outcome = kOk;
   return out;
 }
 
 Outcome OutputRecord::end(RecordSink& sink) {
   Outcome outcome = sink.put(std::string_view(bytes_, length_));
-  // Only the used part can be non-blank: re-blank just that.
-  std::memset(bytes_, ' ', length_);
   position_ = 0;
   length_ = 0;
   return outcome;

@@ -57,6 +57,9 @@ class OutputRecord {
   Outcome end(RecordSink& sink);
 
  private:
+  // Blanks the bytes from the current length up to end, which becomes the
+  // length; bytes_[0..length_) are always blank or written.
+  void reach(std::size_t end);
   char bytes_[kMaxRecord];
   std::size_t position_ = 0;
   std::size_t length_ = 0;
