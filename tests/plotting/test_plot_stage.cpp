@@ -1,6 +1,11 @@
 #include "plotting/plot_stage.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <utmp.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,37 +59,93 @@ std::string drawing_line(const Record& r) {
   return line.str();
 }
 
-// Runs the stage in a child process whose console (unit 5 on "con") reads
-// typed and writes to a file, with the pen library on a recording device.
+// Where the child's console (unit 5 on "con") reads and writes: files, or
+// a pseudo-terminal, on which the screen clears and beeps show.
+enum class Console { Files, Terminal };
+
+// The stage itself, in the child: the pen library on a recording device,
+// the drawing written to `drawing` as the run ends.
+[[noreturn]] void stage_in_child(Survey& survey, const float* summary_stats,
+                                 std::int16_t mixture_flag, const std::string& drawing) {
+  textio::open_unit(5, "con", textio::OpenStatus::Unknown, {"TEST", 1});
+  plotting::RecordingDevice device;
+  plotting::set_device(&device);
+  char answer = ' ';
+  plotting::plot_stage({survey.data(), summary_stats, mixture_flag, answer});
+  std::ofstream out(drawing);
+  for (const Record& r : device.records()) {
+    const std::string line = drawing_line(r);
+    if (!line.empty()) out << line << '\n';
+  }
+  out.close();
+  textio::end_program();
+}
+
+// Everything the terminal shows until the child closes it; a child that
+// hangs is killed.
+std::string screen_of(int master, pid_t child, const std::string& typed) {
+  if (write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
+    ADD_FAILURE() << "could not type the answers";
+  std::string screen;
+  char buffer[4096];
+  for (;;) {
+    pollfd ready{master, POLLIN, 0};
+    if (poll(&ready, 1, 30000) <= 0) {
+      ADD_FAILURE() << "the stage did not end";
+      kill(child, SIGKILL);
+      break;
+    }
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // the child has ended and closed the terminal
+    screen.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(master);
+  return screen;
+}
+
+// Runs the stage in a child process on a console that reads typed.
 StageRun run_stage(Survey& survey, const float* summary_stats, std::int16_t mixture_flag,
-                   const std::string& typed) {
+                   const std::string& typed, Console kind = Console::Files) {
   ScratchFolder folder;
   const auto input = folder.write("typed", typed);
   const auto console = folder.path() / "console";
   const auto drawing = folder.path() / "drawing";
   std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(open(input.c_str(), O_RDONLY), STDIN_FILENO);
-    dup2(open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
-    textio::open_unit(5, "con", textio::OpenStatus::Unknown, {"TEST", 1});
-    plotting::RecordingDevice device;
-    plotting::set_device(&device);
-    char answer = ' ';
-    plotting::plot_stage({survey.data(), summary_stats, mixture_flag, answer});
-    std::ofstream out(drawing);
-    for (const Record& r : device.records()) {
-      const std::string line = drawing_line(r);
-      if (!line.empty()) out << line << '\n';
+  int master = -1;
+  pid_t child = -1;
+  if (kind == Console::Terminal) {
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {};
+    // No echo of what is typed and no output translation, set before
+    // anything is typed: the screen is then exactly what the program wrote.
+    termios mode{};
+    tcgetattr(slave, &mode);
+    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(slave, TCSANOW, &mode);
+    child = fork();
+    if (child == 0) {
+      close(master);
+      login_tty(slave);
+    } else {
+      close(slave);
     }
-    out.close();
-    textio::end_program();
+  } else {
+    child = fork();
+    if (child == 0) {
+      dup2(open(input.c_str(), O_RDONLY), STDIN_FILENO);
+      dup2(open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
+    }
+  }
+  if (child == 0) {
+    stage_in_child(survey, summary_stats, mixture_flag, drawing.string());
   }
   StageRun run;
+  if (kind == Console::Terminal) run.console = screen_of(master, child, typed);
   int wait_status = 0;
   waitpid(child, &wait_status, 0);
   run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-  run.console = folder.read("console");
+  if (kind == Console::Files) run.console = folder.read("console");
   std::istringstream lines(folder.read("drawing"));
   for (std::string line; std::getline(lines, line);) run.drawing.push_back(line);
   return run;
@@ -210,6 +271,29 @@ TEST(PlotStage, TooFewPositiveValuesEndsWithTheMessageAndNothingDrawn) {
                                        "Fatal Error. WQX.", ""}))
         << r.what;
     EXPECT_EQ(run.drawing, std::vector<std::string>{"close"}) << r.what;
+  }
+}
+
+TEST(PlotStage, OnATerminalBeepsBeforeEachQuestionAndClearsAfterEachAnswer) {
+  const std::string beep = "\a", clear = "\x1b[H\x1b[2J";
+  struct Row {
+    const char* what;
+    const float* stats;
+    std::vector<std::pair<float, int>> counts;
+    std::string screen;
+  };
+  const Row rows[] = {
+      {"pages", linear_stats, {{2, 2}, {20, 2}, {200, 2}, {400, 1}, {900, 1}},
+       beep + plots_question + "\r\n" + clear + beep + estimated_question + "\r\n" + clear},
+      {"too few", linear_stats, {{3, 2}, {9, 1}},
+       beep + plots_question + "\r\n" + clear + beep + "Too few positive values of Cu ppm" +
+           std::string(27, ' ') + "\r\nFatal Error. WQX.\r\n\r\n"},
+  };
+  for (const Row& r : rows) {
+    Survey survey(r.counts);
+    const StageRun run = run_stage(survey, r.stats, 0, "Y\nY\n", Console::Terminal);
+    EXPECT_EQ(run.status, 0) << r.what;
+    EXPECT_EQ(run.console, r.screen) << r.what;
   }
 }
 
