@@ -3,8 +3,9 @@
 # against the same conversion (identification and log10 of column 3 for the
 # positive rows) done by a mawk one-liner on the same file. The two are
 # timed in alternation, ROUNDS times each; the medians, the input rate, the
-# ratio and dorvane's peak resident memory are printed. Not a test: it
-# fails only when a program fails.
+# ratio and dorvane's peak resident memory (one more run, under
+# /usr/bin/time) are printed. Not a test: it fails only when a program
+# fails.
 #
 # Usage: scripts/bench-dorvane.sh BUILD_DIR   (ROWS and ROUNDS may be set)
 set -euo pipefail
@@ -34,29 +35,32 @@ table = os.path.join(work, "BENCH.DAT")
 mawk_program = r'$3 > 0 { printf " %16.8f %16.8f\r\n", $1, log($3) / log(10) }'
 
 def timed(argv, stdin, stdout):
-    """Wall time and peak resident memory (KiB) of one child process."""
+    """Wall time of one child process."""
     start = time.perf_counter()
-    child = subprocess.Popen(argv, stdin=stdin, stdout=stdout, cwd=work)
-    _, status, usage = os.wait4(child.pid, 0)
+    status = subprocess.run(argv, stdin=stdin, stdout=stdout, cwd=work).returncode
     elapsed = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"{argv[0]} failed with status {os.waitstatus_to_exitcode(status)}")
-    return elapsed, usage.ru_maxrss
+    if status != 0:
+        sys.exit(f"{argv[0]} failed with status {status}")
+    return elapsed
 
-def run_dorvane():
+def run_dorvane(prefix=()):
     with open(os.path.join(work, "answers"), "rb") as answers, open(os.devnull, "wb") as screen:
-        return timed([dorvane], answers, screen)
+        return timed([*prefix, dorvane], answers, screen)
 
 def run_mawk():
     with open(os.path.join(work, "mawk.out"), "wb") as out:
         return timed(["mawk", mawk_program, table], subprocess.DEVNULL, out)
 
-dorvane_times, mawk_times, peak = [], [], 0
+dorvane_times, mawk_times = [], []
 for _ in range(rounds):
-    t, rss = run_dorvane()
-    dorvane_times.append(t)
-    peak = max(peak, rss)
-    mawk_times.append(run_mawk()[0])
+    dorvane_times.append(run_dorvane())
+    mawk_times.append(run_mawk())
+
+# The child's own peak: measured from outside the fork, which would
+# otherwise count this interpreter's pages as well.
+rss_file = os.path.join(work, "rss")
+run_dorvane(("/usr/bin/time", "-f", "%M", "-o", rss_file))
+peak = int(open(rss_file).read().split()[-1])
 
 megabytes = os.path.getsize(table) / 1e6
 d, m = statistics.median(dorvane_times), statistics.median(mawk_times)

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libcairo2-dev fonts-dejavu-core mawk python3 clang libclang-rt-14-dev
-          poppler-utils hyperfine)
+          poppler-utils hyperfine time)
 
 missing=()
 for p in "${packages[@]}"; do
