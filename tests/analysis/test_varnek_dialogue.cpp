@@ -55,12 +55,15 @@ TEST(VarnekDialogue, AsksAgainUntilAnswersAreAcceptable) {
 }
 
 // Without an identification column each value is identified by its row
-// number; an empty data name is accepted.
+// number; an empty data name is accepted. An empty line at a number
+// question is skipped: the read waits for the next line, without asking
+// again.
 TEST(VarnekDialogue, IdentificationZeroNumbersTheRows) {
   ScratchFolder folder;
   folder.write("STATIONS.DAT", stations_table);
   Dialogue d;
-  d.data_file("stations.dat", "STATIONS.DAT").columns("5").id_column(5, "0").data_column(5, "4");
+  d.data_file("stations.dat", "STATIONS.DAT").columns("").typed("5");
+  d.id_column(5, "0").data_column(5, "4");
   d.data_name(4, "");
   for (int r = 1; r <= 4; ++r) d.echo_integers(r, r, stations_values[r - 1]);
   summary_on_console(d, "");
