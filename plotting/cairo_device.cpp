@@ -3,6 +3,7 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cctype>
 #include <cerrno>
@@ -75,6 +76,9 @@ void use_pen_colour(cairo_t* cr, int pen) {
     cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
   }
 }
+
+// Devices alive; see ~CairoDevice.
+int live_devices = 0;
 
 // Widths are measured at this size and scaled: big enough for exact advances.
 constexpr double measuring_size = 1000.0;
@@ -163,6 +167,7 @@ struct CairoDevice::State {
 };
 
 CairoDevice::CairoDevice(std::unique_ptr<State> state) : state_(std::move(state)) {
+  ++live_devices;
   State& s = *state_;
   s.measuring_surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
   s.measuring = cairo_create(s.measuring_surface);
@@ -179,6 +184,13 @@ CairoDevice::~CairoDevice() {
   for (cairo_surface_t* page : s.kept) cairo_surface_destroy(page);
   cairo_destroy(s.measuring);
   cairo_surface_destroy(s.measuring_surface);
+  // The last device gone, cairo's font caches and the font configuration
+  // they hold are let go too: they would otherwise outlive every owner and
+  // read as leaks to a leak checker at the program's end.
+  if (--live_devices == 0) {
+    cairo_debug_reset_static_data();
+    FcFini();
+  }
 }
 
 std::unique_ptr<CairoDevice> CairoDevice::open(const std::string& path, std::string& error) {

@@ -63,6 +63,11 @@ Plotter& plotter() {
 [[noreturn]] void plot_output_failed(std::string_view routine, const std::string& why,
                                      int error_number) {
   std::fprintf(stderr, "\r\nThe plot output cannot be written: %s", why.c_str());
+  // The broken output goes first, so that nothing is left for the exit to
+  // finish but the units.
+  Plotter& p = plotter();
+  p.out = nullptr;
+  p.owned.reset();
   textio::arithmetic_error(routine, error_number);
 }
 
