@@ -29,6 +29,8 @@ constexpr int plus_sign = 3;
 // Curves are sampled this finely: well below what the eye sees as a corner.
 constexpr double curve_spacing = 0.02;
 constexpr int curve_samples_per_span = 400;
+// A span of a curve longer than this (inches, several pages) is drawn straight.
+constexpr double far_span = 50.0;
 // A superscript sits this fraction of the main text height above its baseline.
 constexpr double superscript_raise = 0.6;
 // More ticks than this on one visible stretch of an axis would only smear.
@@ -495,7 +497,11 @@ void CURVE(const float* x, const float* y, std::int16_t n, float step) {
   const int count = std::abs(n);
   const bool dashed = step < 0;
   if (dashed) p.out->set_dash(-static_cast<double>(step));
-  // A point that is not finite has no place: the curve breaks there.
+  // A point that is not finite has no place: the curve breaks there. A
+  // point far off the page (an estimate that heads for infinity) is reached
+  // by a straight line: a spline through it would swing its neighbours'
+  // spans, and what it drew on the page would follow that swing, not the
+  // points.
   std::vector<Point> run;
   const auto draw_run = [&] {
     const std::vector<Point> path = smooth_curve(run, curve_spacing, curve_samples_per_span);
@@ -506,11 +512,17 @@ void CURVE(const float* x, const float* y, std::int16_t n, float step) {
   };
   for (int i = 0; i < count; ++i) {
     const double px = p.origin_x + x[i], py = p.origin_y + y[i];
-    if (std::isfinite(px) && std::isfinite(py)) {
-      run.push_back({px, py});
-    } else {
+    if (!std::isfinite(px) || !std::isfinite(py)) {
       draw_run();
+      continue;
     }
+    const bool far_from_last =
+        !run.empty() && std::hypot(px - run.back().x, py - run.back().y) > far_span;
+    if (far_from_last) {
+      draw_run();
+      pen_to_page(px, py, true);
+    }
+    run.push_back({px, py});
   }
   draw_run();
   if (dashed) p.out->set_dash(0.0);

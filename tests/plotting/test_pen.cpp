@@ -360,6 +360,21 @@ TEST_F(Pen, CurveThroughPointsInALineIsThatLine) {
   }
 }
 
+TEST_F(Pen, CurveHeadsStraightForAPointFarOffThePage) {
+  // An estimate near 1 puts its last point some 1e30 inches up: the curve
+  // climbs from (2, 1.5) straight up to the top edge and draws nothing to
+  // the right of it on the way.
+  const float xs[] = {0, 1, 2, 2.5f};
+  const float ys[] = {0, 1, 1.5f, 1e30f};
+  plotting::CURVE(xs, ys, -4, -0.1f);
+  const std::vector<Segment> path = device.segments();
+  ASSERT_FALSE(path.empty());
+  for (const Segment& s : path) EXPECT_LE(s.x2, 2 + 1e-6) << s.y2;
+  expect_segment(path.back(), 2, 1.5, 2, 8, 1);
+  EXPECT_NEAR(path[path.size() - 2].x2, 2, tolerance);
+  EXPECT_NEAR(path[path.size() - 2].y2, 1.5, tolerance);
+}
+
 TEST_F(Pen, CurveWithAPositiveStepIsSolid) {
   const float xs[] = {1, 2, 3};
   const float ys[] = {1, 2, 1};
