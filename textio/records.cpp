@@ -131,8 +131,10 @@ bool read_free(std::int32_t unit, InList items, Site at, EndBranch on_end) {
   return finish_read(outcome, at, on_end);
 }
 
+// Records that never reach their file must not end as a success.
 void end_program() {
-  unit_table().finish();
+  Outcome outcome = unit_table().finish();
+  if (outcome != kOk) report_and_exit("Error in " + name_field("END"), outcome);
   std::exit(0);
 }
 

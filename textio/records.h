@@ -140,6 +140,8 @@ bool read_layout(std::int32_t unit, std::string_view layout, InList items, Site 
 bool read_free(std::int32_t unit, InList items, Site at, EndBranch on_end = EndBranch::Fatal);
 
 // Flushes every unit, sends a pending printer line end, exits with status 0.
+// When buffered records cannot be written then, the report reads
+// "Error in END       Error number E" and the status is 255.
 [[noreturn]] void end_program();
 
 // Flushes every unit, writes the fatal error report for a statement on

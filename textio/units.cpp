@@ -534,22 +534,26 @@ Outcome UnitTable::for_read(std::int32_t number, RecordSource*& source) {
 
 Outcome UnitTable::flush_all() {
   Outcome first = kOk;
-  for (Unit* unit : units_) {
-    if (unit == nullptr) continue;
-    Outcome outcome = unit->flush();
+  auto keep_first = [&first](Outcome outcome) {
     if (first == kOk) first = outcome;
-  }
-  Outcome outcome = standard_output_.flush();
-  if (first == kOk) first = outcome;
-  outcome = standard_error_.flush();
-  return first == kOk ? outcome : first;
+  };
+  for (Unit* unit : units_)
+    if (unit != nullptr) keep_first(unit->flush());
+  keep_first(standard_output_.flush());
+  keep_first(standard_error_.flush());
+  return first;
 }
 
-void UnitTable::finish() {
+Outcome UnitTable::finish() {
+  Outcome first = kOk;
+  auto keep_first = [&first](Outcome outcome) {
+    if (first == kOk) first = outcome;
+  };
   for (Unit* unit : units_)
-    if (unit != nullptr) unit->finish();
-  standard_output_.flush();
-  standard_error_.flush();
+    if (unit != nullptr) keep_first(unit->finish());
+  keep_first(standard_output_.flush());
+  keep_first(standard_error_.flush());
+  return first;
 }
 
 UnitTable& unit_table() {

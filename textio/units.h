@@ -97,9 +97,9 @@ class UnitTable {
   Outcome for_read(std::int32_t number, RecordSource*& source);
   // Writes every unit's buffered bytes; the first failure is returned.
   Outcome flush_all();
-  // Flushes every unit and sends the printer's pending line end, ignoring
-  // failures; safe to call more than once.
-  void finish();
+  // Flushes every unit and sends the printer's pending line end, going on
+  // past failures and returning the first; safe to call more than once.
+  Outcome finish();
   OutputStream& standard_output() { return standard_output_; }
   OutputStream& standard_error() { return standard_error_; }
   InputStream& standard_input() { return standard_input_; }

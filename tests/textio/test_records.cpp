@@ -176,6 +176,46 @@ TEST(FatalReport, LayoutInErrorEndsTheProgram) {
   EXPECT_EQ(run.err, report(10, "TESTPROG", textio::kErrorLayoutNoData));
 }
 
+// Standard output replaced, inside the child, by a device that takes nothing.
+void output_to_full_device() {
+  int fd = open("/dev/full", O_WRONLY);
+  if (fd >= 0) dup2(fd, 1);
+}
+
+// Standard output replaced by a pipe whose reader is gone.
+void output_to_broken_pipe() {
+  int ends[2];
+  if (pipe(ends) != 0) return;
+  close(ends[0]);
+  dup2(ends[1], 1);
+}
+
+TEST(NormalEnd, RecordsThatCannotBeWrittenEndWithTheReport) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ScratchFolder folder;
+  ChildRun run = run_statements(folder, "", [] {
+    output_to_full_device();
+    textio::write_free(6, {"lost"}, at(1));
+  });
+  EXPECT_EQ(run.err, crlf + "Error in END       Error number 3003" + crlf);
+  EXPECT_EQ(run.status, 255);
+}
+
+// A reader that went away does not kill the program before its files are
+// written: the report comes instead, and the file is complete.
+TEST(NormalEnd, BrokenPipeStillWritesTheFiles) {
+  ScratchFolder folder;
+  ChildRun run = run_statements(folder, "", [] {
+    output_to_broken_pipe();
+    textio::open_unit(8, "OUT.DAT", OpenStatus::Unknown, at(1));
+    textio::write_free(6, {"to the pipe"}, at(2));
+    textio::write_free(8, {"kept"}, at(3));
+  });
+  EXPECT_EQ(folder.read("OUT.DAT"), " kept" + crlf);
+  EXPECT_EQ(run.err, crlf + "Error in END       Error number 3003" + crlf);
+  EXPECT_EQ(run.status, 255);
+}
+
 // ------------------------------------------------------- reading records
 
 TEST(Reading, EndOfFileBranchOrFatalReport) {
