@@ -97,6 +97,37 @@ TEST(VarnekResults, ConsoleSummaryLeavesOutInvalidEstimates) {
   EXPECT_FALSE(printed) << "no printout was asked for";
 }
 
+// ---- Two observations -----------------------------------------------------
+//
+// Values 2 and 1 at stations 987654321 and 123456789: average 1.5,
+// standard deviation 0.5, skewness 0, kurtosis 0.0625 / 0.0625 - 3 = -2,
+// contamination 0; estimates 2^-25, 0, 0.5, 1.5 (flag 0). The EDF is 0.5
+// and 1, the one gap 0.5 at 1.5 with significance 0. The stations are held
+// as single reals, 987654336 and 123456792, and echoed to four digits.
+TEST(VarnekResults, TwoObservationsPassWithOneGap) {
+  ScratchFolder folder;
+  const std::string table = crlf_lines({"987654321 2", "123456789 1"});
+  folder.write("PAIR.DAT", table);
+  Dialogue d;
+  d.data_file("pair.dat", "PAIR.DAT").columns("2").id_column(2, "1").data_column(2, "2");
+  d.data_name(2, "Mercury");
+  d.echo(1, {"  0.9877E+09", g_integer(2, 12, 4)}).echo(2, {"  0.1235E+09", g_integer(1, 12, 4)});
+  d.disk("y").edf_file("pair.edf");
+  d.echo(1, {g_integer(1, 12, 4), g_halves(1, 12, 4)}).echo(2, {g_integer(2, 12, 4), g_integer(1, 12, 4)});
+  d.jump_file("pair.jmp").echo(1, {g_halves(3, 12, 4), g_halves(1, 12, 4), g12_zero});
+  d.printout("n");
+  const std::string half = g_halves(1, 15, 5), one_and_half = g_halves(3, 15, 5);
+  d.shows(summary_records(2, "Mercury", {one_and_half, half, g15_zero, g_integer(-2, 15, 5), g15_zero}));
+  d.shows(estimates_records({g15_two_to_minus_25, g15_zero, half, one_and_half}));
+  d.no_plots();
+
+  const ProgramRun run = run_varnek(d, folder);
+  expect_normal_end(run, d);
+  EXPECT_EQ(folder.read("PAIR.EDF"),
+            file_line({g_integer(1, 15, 5), half}) + file_line({g_integer(2, 15, 5), g_integer(1, 15, 5)}));
+  EXPECT_EQ(folder.read("PAIR.JMP"), file_line({one_and_half, half, g15_zero}));
+}
+
 // ---- Four values 1, 2, 3, 4: the estimates are valid ---------------------
 //
 // Read in the order 3, 1, 4, 2 from one column, so each value carries the
@@ -313,15 +344,16 @@ TEST(VarnekResults, AsksAgainForAResultsFileThatCannotBeOpened) {
   EXPECT_EQ(folder.read("FOUR.JMP"), four_jump_bytes());
 }
 
-// An existing file named as a results file is replaced from its start.
-TEST(VarnekResults, ReplacesAnExistingResultsFile) {
+// An existing file named as a results file is replaced from its start;
+// the data table itself may be named too (it is closed by then).
+TEST(VarnekResults, ReplacesExistingFilesNamedForResults) {
   ScratchFolder folder;
   folder.write("FOUR.DAT", four_table);
   folder.write("OLD.TXT", std::string(500, 'x') + crlf);
   Dialogue d = four_dialogue();
   d.disk("y").edf_file("old.txt");
   four_edf_echo(d);
-  d.jump_file("four.jmp");
+  d.jump_file("four.dat");
   four_jump_echo(d);
   d.printout("n");
   four_console_summary(d);
@@ -330,6 +362,7 @@ TEST(VarnekResults, ReplacesAnExistingResultsFile) {
   const ProgramRun run = run_varnek(d, folder);
   expect_normal_end(run, d);
   EXPECT_EQ(folder.read("OLD.TXT"), four_edf_bytes());
+  EXPECT_EQ(folder.read("FOUR.DAT"), four_jump_bytes());
 }
 
 // A printer that cannot be reached (here a print file in a folder that does
