@@ -3,6 +3,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace textio {
 namespace {
@@ -63,6 +64,35 @@ DigitString digit_string_by_library(float x, bool negative) {
   return cut(digits18, exponent + 1, negative);
 }
 
+constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// leading split into its first kept digits (head) and the digits after
+// them (rest). Each count has its own constant divisor, which the compiler
+// turns into a multiplication; a division by a variable costs far more.
+template <std::uint64_t unit>
+void split_by(std::uint64_t leading, std::uint64_t& head, std::uint64_t& rest) {
+  head = leading / unit;
+  rest = leading % unit;
+}
+
+void split(std::uint64_t leading, int kept, std::uint64_t& head, std::uint64_t& rest) {
+  switch (kept) {
+    case 9: return split_by<10>(leading, head, rest);
+    case 8: return split_by<100>(leading, head, rest);
+    case 7: return split_by<1000>(leading, head, rest);
+    case 6: return split_by<10000>(leading, head, rest);
+    case 5: return split_by<100000>(leading, head, rest);
+    case 4: return split_by<1000000>(leading, head, rest);
+    case 3: return split_by<10000000>(leading, head, rest);
+    case 2: return split_by<100000000>(leading, head, rest);
+    case 1: return split_by<1000000000>(leading, head, rest);
+    default: return split_by<10000000000>(leading, head, rest);
+  }
+}
+
 }  // namespace
 
 DigitString digit_string(float x) {
@@ -104,8 +134,8 @@ RoundedDigits round_digits(const DigitString& s, int n) {
   // A single-precision value never shows more than nine significant digits.
   int kept = n > 9 ? 9 : n;
   std::uint64_t unit = pow10(kept_digits - kept);
-  std::uint64_t head = s.leading / unit;
-  std::uint64_t rest = s.leading % unit;
+  std::uint64_t head, rest;
+  split(s.leading, kept, head, rest);
   std::uint64_t half = unit / 2;
   // An exact half (5 then only zeros, sticky clear) is dropped: ties go
   // towards zero.
@@ -119,10 +149,15 @@ RoundedDigits round_digits(const DigitString& s, int n) {
     return r;
   }
   r.count = kept;
-  for (int i = kept - 1; i >= 0; --i) {
-    r.digits[i] = static_cast<char>('0' + head % 10);
-    head /= 10;
+  // Two digits a step, in 32 bits (head < 10^9): the chain of divisions is
+  // what this loop costs.
+  std::uint32_t value = static_cast<std::uint32_t>(head);
+  int i = kept;
+  for (; i >= 2; i -= 2) {
+    std::memcpy(r.digits + i - 2, digit_pairs + 2 * (value % 100), 2);
+    value /= 100;
   }
+  if (i == 1) r.digits[0] = static_cast<char>('0' + value);
   return r;
 }
 

@@ -25,12 +25,15 @@ class Field {
     else
       overflow_ = true;
   }
-  // Digits first..last of r, the last one first.
+  // Digits first..last of r, the last one first. A run that does not fit
+  // spoils the field whatever part of it was placed, so it is checked once.
   void put_digits(const RoundedDigits& r, int first, int last) {
-    for (int i = last; i >= first; --i) put(digit_at(r, i));
+    if (!room_for(last - first + 1)) return;
+    for (int i = last; i >= first; --i) out_[--free_] = digit_at(r, i);
   }
   void put_zeros(int n) {
-    for (int i = 0; i < n; ++i) put('0');
+    if (!room_for(n)) return;
+    for (int i = 0; i < n; ++i) out_[--free_] = '0';
   }
   void overflow() { overflow_ = true; }
   int free() const { return free_; }
@@ -45,6 +48,13 @@ class Field {
   }
 
  private:
+  // False, with the field spoilt and full, when n characters do not fit.
+  bool room_for(int n) {
+    if (n <= free_) return true;
+    free_ = 0;
+    overflow_ = true;
+    return false;
+  }
   char* out_;
   int width_;
   int free_;
