@@ -25,7 +25,6 @@ constexpr double label_reach = 3.0;
 constexpr Box axis_reach{-label_reach, -label_reach, page_width + label_reach,
                          page_height + label_reach};
 constexpr double marker_height = 0.1389;  // the points of LINE and LGLIN
-constexpr int plus_sign = 3;
 // Curves are sampled this finely: well below what the eye sees as a corner.
 constexpr double curve_spacing = 0.02;
 constexpr int curve_samples_per_span = 400;

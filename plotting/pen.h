@@ -16,15 +16,18 @@ class Device;
 // on the path in $PRN, else PRN.PDF. Tests set a recording device.
 void set_device(Device* device);
 
-// Opens the output; call once before any drawing. Arguments are ignored
-// except for their documented values (0, port 0, device 3).
+// Opens the output; call once before any drawing. The arguments (0, port 0,
+// device 3) are not looked at. A plot file that cannot be made, or later
+// written, ends the run with the fatal report (error 3002, then 3003).
 void PLOTS(std::int16_t unused, std::int16_t port, std::int16_t device);
 
 // Pen n (1 black, 2 coloured) for what follows.
 void NEWPEN(std::int16_t pen);
 
-// pen 3 move, 2 draw, -3 move and make (x, y) the origin,
-// -999 end the page (origin reset), 999 end the page and close the output.
+// pen 3 move, 2 draw, -3 move and make (x, y) the origin (-2: draw, then
+// the same), -999 end the page (origin reset), 999 end the page and close
+// the output. A page begins with its first drawing; what falls off the
+// page is cut at its edge.
 void PLOT(float x, float y, std::int16_t pen);
 
 // Number, title and exponent heights, tick length and digits after the point
@@ -33,12 +36,20 @@ void STAXIS(float number_height, float title_height, float exponent_height, floa
             std::int16_t decimals);
 
 // Linear axis of len inches at angle degrees from (x, y): a tick and a
-// number first + k*delta every inch, the title (|nc| characters) centred
-// along it; nc < 0 puts numbers and title on the clockwise side.
+// number first + k*delta every inch (upright, centred on the tick; numbers
+// too wide for an inch go on every second tick, or third ...), the title
+// (|nc| characters) centred along it beyond the numbers; nc < 0 puts ticks,
+// numbers and title on the clockwise side. A delta of 99 or more, or below
+// 0.01, shows the numbers over the power of ten at or below |delta|, given
+// as " x10" and the raised exponent after the title.
 void AXIS(float x, float y, std::string_view title, std::int16_t nc, float len, float angle,
           float first, float delta);
 
-// Logarithmic axis: first is a power of ten, delta decades per inch.
+// Logarithmic axis: value first at (x, y), delta decades per inch; a tick
+// and a number at every power of ten, shorter ticks at its multiples 2 ... 9
+// when a decade is half an inch or more. Numbers are written out (0.001 ...
+// 10000) when all of the axis lies in that range, else as 10 with a raised
+// exponent.
 void LGAXS(float x, float y, std::string_view title, std::int16_t nc, float len, float angle,
            float first, float delta);
 
