@@ -532,29 +532,23 @@ Outcome UnitTable::for_read(std::int32_t number, RecordSource*& source) {
   return outcome;
 }
 
-Outcome UnitTable::flush_all() {
+// Every unit, then the standard streams behind the console; all are done
+// even after a failure, and the first failure is returned.
+Outcome UnitTable::every_unit(Outcome (Unit::*step)()) {
   Outcome first = kOk;
   auto keep_first = [&first](Outcome outcome) {
     if (first == kOk) first = outcome;
   };
   for (Unit* unit : units_)
-    if (unit != nullptr) keep_first(unit->flush());
+    if (unit != nullptr) keep_first((unit->*step)());
   keep_first(standard_output_.flush());
   keep_first(standard_error_.flush());
   return first;
 }
 
-Outcome UnitTable::finish() {
-  Outcome first = kOk;
-  auto keep_first = [&first](Outcome outcome) {
-    if (first == kOk) first = outcome;
-  };
-  for (Unit* unit : units_)
-    if (unit != nullptr) keep_first(unit->finish());
-  keep_first(standard_output_.flush());
-  keep_first(standard_error_.flush());
-  return first;
-}
+Outcome UnitTable::flush_all() { return every_unit(&Unit::flush); }
+
+Outcome UnitTable::finish() { return every_unit(&Unit::finish); }
 
 UnitTable& unit_table() {
   static UnitTable table;

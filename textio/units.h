@@ -108,6 +108,7 @@ class UnitTable {
   Unit** slot_of(std::int32_t number);
   Unit** free_slot();
   Outcome connect_automatically(std::int32_t number, bool reading, Unit*& unit);
+  Outcome every_unit(Outcome (Unit::*step)());
   OutputStream standard_output_;
   OutputStream standard_error_;
   InputStream standard_input_;

@@ -8,19 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/textio/collected_records.h"
+
 namespace {
 
 using textio::InItem;
 using textio::Outcome;
 using textio::OutItem;
 
-struct Records final : textio::RecordSink {
-  std::vector<std::string> lines;
-  Outcome put(std::string_view record) override {
-    lines.emplace_back(record);
-    return textio::kOk;
-  }
-};
+using Records = test_textio::CollectedRecords;
 
 const std::string int3 = "          3";        // I11 of 3
 const std::string one = "      1.00000000";     // free-format real 1.0

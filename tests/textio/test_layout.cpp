@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/textio/collected_records.h"
+
 namespace {
 
 using textio::InItem;
@@ -16,13 +18,7 @@ using textio::Layout;
 using textio::Outcome;
 using textio::OutItem;
 
-struct Records final : textio::RecordSink {
-  std::vector<std::string> lines;
-  Outcome put(std::string_view record) override {
-    lines.emplace_back(record);
-    return textio::kOk;
-  }
-};
+using Records = test_textio::CollectedRecords;
 
 Layout parsed(std::string_view text) {
   Layout layout;
