@@ -27,13 +27,18 @@ class Field {
   }
   // Digits first..last of r, the last one first. A run that does not fit
   // spoils the field whatever part of it was placed, so it is checked once.
+  // The position is counted in a local: stores through out_ could alias
+  // free_, which would otherwise be reloaded for every character.
   void put_digits(const RoundedDigits& r, int first, int last) {
     if (!room_for(last - first + 1)) return;
-    for (int i = last; i >= first; --i) out_[--free_] = digit_at(r, i);
+    int at = free_;
+    for (int i = last; i >= first; --i) out_[--at] = digit_at(r, i);
+    free_ = at;
   }
   void put_zeros(int n) {
-    if (!room_for(n)) return;
-    for (int i = 0; i < n; ++i) out_[--free_] = '0';
+    if (n <= 0 || !room_for(n)) return;
+    free_ -= n;
+    std::memset(out_ + free_, '0', static_cast<std::size_t>(n));
   }
   void overflow() { overflow_ = true; }
   int free() const { return free_; }
