@@ -31,7 +31,8 @@ printf 'bench.dat\n2\n1\n2\nbenchmark values\ny\nbench.edf\nbench.jmp\ny\nn\n' >
 
 cd "$work"
 LPT1="$work/report.prn" hyperfine --shell=bash --warmup 10 --runs "$runs" --style none \
-  --export-json "$work/times.json" "'$varnek' <answers >/dev/null" >/dev/null
+  --export-json "$work/times.json" "'$varnek' <answers >/dev/null" >/dev/null 2>"$work/hyperfine.err" ||
+  { cat "$work/hyperfine.err" >&2; exit 1; }
 python3 - "$work/times.json" "$runs" <<'PY'
 import json, sys
 result = json.load(open(sys.argv[1]))["results"][0]
