@@ -4,6 +4,7 @@
 // transcripts put together by hand.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,8 @@ struct TooFewCase {
   std::string table;       // two columns: identification, value
   std::vector<long> echo;  // values of the rows stored
 };
+
+void PrintTo(const TooFewCase& c, std::ostream* os) { *os << c.label; }
 
 class VarnekTooFewRows : public ::testing::TestWithParam<TooFewCase> {};
 
@@ -185,6 +188,8 @@ struct BadTableCase {
   std::vector<long> echo;  // values of the rows stored before the failure
   int error_number;
 };
+
+void PrintTo(const BadTableCase& c, std::ostream* os) { *os << c.label; }
 
 class VarnekBadTable : public ::testing::TestWithParam<BadTableCase> {};
 

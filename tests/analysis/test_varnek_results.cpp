@@ -7,6 +7,7 @@
 // boundary (so the last bits of single precision cannot move it).
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,8 @@ struct PageCase {
   std::vector<int> header_after;  // distribution rows followed by the header again
 };
 
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.n << " values"; }
+
 long value_at(const PageCase& c, int i) {
   const int k = c.n / 2;
   if (c.n % 2 != 0) return i - k - 1;
@@ -386,6 +389,8 @@ struct AnswerCase {
   const char* typed;
   bool yes;
 };
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << "answer \"" << c.typed << "\""; }
 
 class VarnekYesNo : public ::testing::TestWithParam<AnswerCase> {};
 
