@@ -175,7 +175,6 @@ TEST(FixedField, NeverShowsMoreThanNineSignificantDigits) {
       fixed, "F");
 }
 
-
 // ---------------------------------------------------------------- Gw.d, Ew.d
 
 TEST(GeneralField, FixedFormEndsWithFourBlanks) {
@@ -195,6 +194,7 @@ TEST(GeneralField, FixedFormEndsWithFourBlanks) {
           {12345.678f, 15, 5, "     12346.    "},
           {0.5f, 11, 4, " 0.5000    "},
           {1.0f, 7, 4, "***    "},  // F3.3 cannot hold it; the four blanks stay
+          {0.1f, 20, 12, "  0.100000001000    "},  // nine digits, then zeros
       },
       general, "G");
 }
@@ -469,7 +469,7 @@ std::string fit(const std::string& body, int w) {
 }
 
 std::string exponent_part(int e) {
-  char text[8];
+  char text[16];
   std::snprintf(text, sizeof text, "E%c%02d", e < 0 ? '-' : '+', std::abs(e));
   return text;
 }
