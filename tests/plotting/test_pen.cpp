@@ -117,6 +117,22 @@ TEST_F(Pen, ClosingWithNothingDrawnMakesNoPage) {
   EXPECT_EQ(kinds(), std::vector<Kind>{Kind::Close});
 }
 
+TEST(PenDevice, ADeviceReplacedWhileOpenIsLeftAloneNotClosed) {
+  // A test that ends without closing leaves its device behind; the next
+  // one's device must not inherit it, nor may the old one be used again.
+  plotting::RecordingDevice first, second;
+  plotting::set_device(&first);
+  plotting::PLOTS(0, 0, 3);
+  plotting::PLOT(1, 1, 2);
+  plotting::set_device(&second);
+  plotting::PLOTS(0, 0, 3);
+  plotting::PLOT(2, 2, 2);
+  plotting::PLOT(0, 0, 999);
+  plotting::set_device(nullptr);
+  EXPECT_EQ(first.dump(), "begin page\nmove 0.0000 0.0000\nline 1.0000 1.0000\n");
+  EXPECT_EQ(second.dump(), "begin page\nmove 0.0000 0.0000\nline 2.0000 2.0000\nend page\nclose\n");
+}
+
 TEST_F(Pen, NewPenReachesTheDevice) {
   plotting::NEWPEN(2);
   plotting::NEWPEN(1);
