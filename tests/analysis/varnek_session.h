@@ -52,7 +52,8 @@ inline std::string g_halves(long twice, int w, int d) {
   const std::string integer_digits = whole == 0 ? "" : std::to_string(whole);
   const int e = static_cast<int>(integer_digits.size());
   EXPECT_LE(e, d - 1) << "outside the fixed-point range of G" << w << "." << d;
-  const std::string decimals = (half ? "5" : "0") + std::string(d - e - 1, '0');
+  std::string decimals(static_cast<std::size_t>(d - e), '0');
+  if (half) decimals[0] = '5';
   std::string shown = integer_digits + "." + decimals;
   const std::size_t field = static_cast<std::size_t>(w - 4);
   if (integer_digits.empty() && field >= shown.size() + (negative ? 2 : 1)) shown = "0" + shown;
@@ -227,8 +228,9 @@ inline void append(Records& to, const Records& more) {
 
 inline Records sorted_data_header(const std::string& name) {
   const std::string pair = "  Identification  Observed Value    ";
-  return {"1" + blanks(13) + "Sorted Data: " + text_field(name, 33), "", blanks(4) + pair + pair,
-          ""};
+  std::string first = "1";
+  first += blanks(13) + "Sorted Data: " + text_field(name, 33);
+  return {first, "", blanks(4) + pair + pair, ""};
 }
 
 // "(4X,2(2X,G14.5,2X,G14.5,4X))" with one or two pairs (identification,
