@@ -9,6 +9,8 @@ namespace {
 constexpr int console = 5;
 }
 
+// A failing statement is reported as ASKYN 10 (the prompt) or 20 (the
+// answer), and ASKNAME 10 (the prompt), 20 (the guide) or 30 (the name).
 bool ask_yes_no(std::string_view prompt_layout, char& answer) {
   write_layout(console, prompt_layout, {}, {"ASKYN", 10});
   read_layout(console, "(A1)", {TextField{&answer, 1}}, {"ASKYN", 20});
