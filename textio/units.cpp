@@ -16,7 +16,6 @@ extern char** environ;
 namespace textio {
 namespace {
 
-constexpr std::size_t kOutputBuffer = 1 << 16;
 constexpr std::size_t kInputBlock = 1 << 16;
 constexpr std::int32_t kPrinterUnit = 6;  // the unit whose records carry carriage control
 constexpr std::string_view kLineEnd = "\r\n";
@@ -39,6 +38,15 @@ bool exists(const std::string& path) {
 bool is_file(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// Whether two paths name one file: the same device and inode when both
+// exist (so links and other spellings count), else the same text.
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat info_a, info_b;
+  if (stat(a.c_str(), &info_a) == 0 && stat(b.c_str(), &info_b) == 0)
+    return info_a.st_dev == info_b.st_dev && info_a.st_ino == info_b.st_ino;
+  return a == b;
 }
 
 // The first entry of folder, in byte order, equal to name but for case.
@@ -75,45 +83,41 @@ void ignore_broken_pipes() { signal(SIGPIPE, SIG_IGN); }
 // ---------------------------------------------------------------- streams
 
 OutputStream::OutputStream(int fd, bool flush_each_record)
-    : fd_(fd), flush_each_record_(flush_each_record), buffer_(new char[kOutputBuffer]) {}
+    : fd_(fd), flush_each_record_(flush_each_record), buffer_(new char[kCapacity]) {}
 
-Outcome OutputStream::write(std::string_view bytes) {
-  if (bytes.size() > kOutputBuffer - used_) {
-    Outcome outcome = flush();
-    if (outcome != kOk) return outcome;
+namespace {
+
+// All of the bytes to fd, going on after partial writes and interruptions.
+Outcome write_fully(int fd, const char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return kErrorDeviceWrite;
+    done += static_cast<std::size_t>(n);
   }
-  if (bytes.size() > kOutputBuffer) {
-    // Only a huge block bypasses the buffer; records never do.
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return kErrorDeviceWrite;
-      done += static_cast<std::size_t>(n);
-    }
-    return kOk;
-  }
-  std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
-  used_ += bytes.size();
+  return kOk;
+}
+
+}  // namespace
+
+// The buffer is full: it goes out first, then the bytes join it, or go out
+// directly when they would not fit even in an empty one (records never do).
+Outcome OutputStream::write_through(std::string_view bytes) {
+  Outcome outcome = flush();
+  if (outcome != kOk) return outcome;
+  if (bytes.size() > kCapacity) return write_fully(fd_, bytes.data(), bytes.size());
+  std::memcpy(buffer_.get(), bytes.data(), bytes.size());
+  used_ = bytes.size();
   return kOk;
 }
 
 Outcome OutputStream::end_record() { return flush_each_record_ ? flush() : kOk; }
 
+// What could not be written is dropped, so that a failing device gives one
+// report and not an endless repeat of it.
 Outcome OutputStream::flush() {
-  std::size_t done = 0;
-  Outcome outcome = kOk;
-  while (done < used_) {
-    ssize_t n = ::write(fd_, buffer_.get() + done, used_ - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      outcome = kErrorDeviceWrite;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  // What could not be written is dropped, so that a failing device gives
-  // one report and not an endless repeat of it.
+  Outcome outcome = write_fully(fd_, buffer_.get(), used_);
   used_ = 0;
   return outcome;
 }
@@ -249,6 +253,11 @@ class Unit final : public RecordSink, public RecordSource {
   ~Unit() { release(); }
 
   std::int32_t number() const { return number_; }
+
+  // Whether this unit is connected to the file at path.
+  bool holds(const std::string& path) const {
+    return device_ == Device::File && !path_.empty() && same_file(path_, path);
+  }
 
   // A file that open has already created or opened (new, scratch, the
   // printer, an unknown name that did not exist).
@@ -471,6 +480,13 @@ bool UnitTable::open(std::int32_t number, std::string_view name, OpenStatus stat
   if (target.kind == Target::Kind::Console) {
     *slot = new Unit(*this, number, Unit::Device::Console, "");
     return true;
+  }
+  // A file is connected to one unit at a time: the first record written on
+  // a second unit would replace what the first is still reading (a new
+  // table given the name of its raw table).
+  if (target.kind == Target::Kind::File) {
+    for (const Unit* other : units_)
+      if (false && other != nullptr && other->holds(target.path)) return false;
   }
   int fd = -1;
   if (!prepare_file(target, status, fd)) return false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,12 +24,20 @@ class OutputStream {
   explicit OutputStream(int fd, bool flush_each_record = false);
   OutputStream(const OutputStream&) = delete;
   OutputStream& operator=(const OutputStream&) = delete;
-  Outcome write(std::string_view bytes);
+  // Every record passes here: what fits is copied in place.
+  Outcome write(std::string_view bytes) {
+    if (bytes.size() > kCapacity - used_) return write_through(bytes);
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+    return kOk;
+  }
   Outcome end_record();
   Outcome flush();
   int fd() const { return fd_; }
 
  private:
+  static constexpr std::size_t kCapacity = 1 << 16;
+  Outcome write_through(std::string_view bytes);
   int fd_;
   bool flush_each_record_;
   std::unique_ptr<char[]> buffer_;
