@@ -486,7 +486,7 @@ bool UnitTable::open(std::int32_t number, std::string_view name, OpenStatus stat
   // table given the name of its raw table).
   if (target.kind == Target::Kind::File) {
     for (const Unit* other : units_)
-      if (false && other != nullptr && other->holds(target.path)) return false;
+      if (other != nullptr && other->holds(target.path)) return false;
   }
   int fd = -1;
   if (!prepare_file(target, status, fd)) return false;

@@ -223,6 +223,26 @@ TEST(DorvaneSession, AsksAgainForANewFileThatCannotBeOpened) {
   EXPECT_EQ(folder.read("NEW.DAT"), free_record({real::two}));
 }
 
+// The raw table cannot be the new table too: writing it would destroy the
+// rows still to be read. Its name, in any spelling, is asked for again.
+TEST(DorvaneSession, NewFileNamedLikeTheRawFileIsAskedAgain) {
+  ScratchFolder folder;
+  const std::string raw = test_support::crlf_lines({"100", "10"});
+  folder.write("RAW.DAT", raw);
+  Dialogue d;
+  d.raw_file("raw.dat", "RAW.DAT").columns("1").new_file("raw.dat").new_file("./r a w.dat");
+  d.new_file("new.dat");
+  d.echo({integer_field(1), real::hundred, real::two});
+  d.echo({integer_field(2), real::ten, real::one});
+  d.report("    2", "NEW.DAT");
+
+  ProgramRun run = run_dorvane(d, folder);
+  EXPECT_EQ(run.out, d.out);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(folder.read("RAW.DAT"), raw);
+  EXPECT_EQ(folder.read("NEW.DAT"), free_record({real::two}) + free_record({real::one}));
+}
+
 // Enter alone at the new-file question is no refusal: the table goes to
 // the unit's default file, and the report shows the empty name.
 TEST(DorvaneSession, EmptyNewFileNameWritesTheDefaultFile) {
