@@ -8,6 +8,7 @@
 // 0.00000000E-01).
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,7 @@ struct RowCase {
   const char* data_column;
   std::string raw_table;
   std::vector<std::vector<std::string>> new_rows;
+  friend void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DorvaneRows : public testing::TestWithParam<RowCase> {};
@@ -332,6 +334,7 @@ struct FailureCase {
   int statement;
   int error_number;
   std::string new_table;  // expected contents when the new file was reached
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DorvaneFailures : public testing::TestWithParam<FailureCase> {};
@@ -383,6 +386,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, DorvaneFailures, testing::Values(
 struct CountCase {
   int rows;
   std::string report_count;
+  friend void PrintTo(const CountCase& c, std::ostream* os) { *os << c.rows << " rows"; }
 };
 
 class DorvaneLargeCount : public testing::TestWithParam<CountCase> {};
@@ -409,7 +413,10 @@ TEST_P(DorvaneLargeCount, CountsPast32767RowsWithoutWrapping) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, DorvaneLargeCount,
-                         testing::Values(CountCase{40000, "40000"}, CountCase{100000, "*****"}));
+                         testing::Values(CountCase{40000, "40000"}, CountCase{100000, "*****"}),
+                         [](const testing::TestParamInfo<CountCase>& info) {
+                           return std::to_string(info.param.rows) + "Rows";
+                         });
 
 // A conversion that writes no row leaves the new table empty, even when a
 // file of that name held something before: a report of 0 lines beside a
