@@ -37,7 +37,7 @@ char* OutputRecord::field(std::size_t w, Outcome& outcome) {
   }
   char* out = bytes_ + position_;
   position_ += w;
-  reach(position_);
+  if (position_ > length_) length_ = position_;
   outcome = kOk;
   return out;
 }

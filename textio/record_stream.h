@@ -50,7 +50,8 @@ class OutputRecord {
   Outcome skip(std::size_t n);
   // Places the bytes at the current position and moves past them.
   Outcome place(std::string_view bytes);
-  // Reserves a field of w places at the current position and returns it.
+  // Reserves a field of w places at the current position and returns it;
+  // the caller writes every one of them (they are not blanked first).
   char* field(std::size_t w, Outcome& outcome);
   std::size_t room() const { return kMaxRecord - position_; }
   // Sends the record to the sink and starts a new, blank one.
