@@ -380,6 +380,32 @@ INSTANTIATE_TEST_SUITE_P(Failures, DorvaneFailures, testing::Values(
 ), [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
+// A new table on a device that takes nothing (the name FULL stands for
+// /dev/full through the environment): the write statement that cannot get
+// its rows out ends the program with error 3003. The table's records are
+// gathered in a buffer (64 KiB), so the table is made far longer than that
+// (20000 rows of 36 or 19 bytes): the failure comes at a table write, with
+// or without identification, not first at the close.
+TEST(DorvaneDeviceFull, TableWriteThatFailsEndsWithTheFatalReport) {
+  struct Case {
+    const char* id_column;
+    int statement;
+  };
+  for (const Case c : {Case{"1", 50}, Case{"0", 53}}) {
+    ScratchFolder folder;
+    std::string raw;
+    for (int i = 0; i < 20000; ++i) raw += "101 100\r\n";
+    folder.write("RAW.DAT", raw);
+    folder.write("NOMSG.TXT", "");
+    const std::string answers = std::string("raw.dat\n2\n") + c.id_column + "\n2\nfull\n";
+    ProgramRun run = test_support::run_program(
+        DORVANE_BIN, answers, folder.path(),
+        {{"GEOSCREEN_MESSAGES", (folder.path() / "NOMSG.TXT").string()}, {"FULL", "/dev/full"}});
+    EXPECT_EQ(run.err, fatal_report(c.statement, 3003)) << "id column " << c.id_column;
+    EXPECT_EQ(run.status, 255);
+  }
+}
+
 // The running count is 32 bits wide: past 32,767 rows it goes on counting
 // instead of wrapping, the echo's 11-character field shows it in full and
 // the report's 5-character field fills with asterisks above 99,999.
