@@ -121,6 +121,22 @@ ProgramRun run_dorvane(const Dialogue& d, const ScratchFolder& folder) {
   return run_dorvane(d.in, folder);
 }
 
+// Runs the dialogue and checks the whole transcript, the normal end and
+// the rows of the new table (in the file table_name).
+void expect_conversion(const Dialogue& d, const ScratchFolder& folder,
+                       const std::vector<std::vector<std::string>>& rows,
+                       const std::string& table_name = "NEW.DAT") {
+  const ProgramRun run = run_dorvane(d, folder);
+  EXPECT_EQ(run.out, d.out);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
+  std::string table;
+  for (const auto& row : rows) table += free_record(row);
+  bool exists = false;
+  EXPECT_EQ(folder.read(table_name, &exists), table);
+  EXPECT_TRUE(exists) << table_name;
+}
+
 std::string fatal_report(int statement, int error_number) {
   return crlf + "Error at line " + std::to_string(statement) + " in DORVANE   Error number " +
          std::to_string(error_number) + crlf;
@@ -141,13 +157,10 @@ TEST(DorvaneSession, ConvertsPositiveValuesWithIdentification) {
   d.echo({integer_field(3), "    105.00000000", real::half, real::minus_log2});
   d.report("    3", "NEW.DAT");
 
-  ProgramRun run = run_dorvane(d, folder);
-  EXPECT_EQ(run.out, d.out);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(folder.read("NEW.DAT"), free_record({real::id101, real::zero_log}) +
-                                        free_record({real::id102, real::two}) +
-                                        free_record({"    105.00000000", real::minus_log2}));
+  expect_conversion(d, folder,
+                    {{real::id101, real::zero_log},
+                     {real::id102, real::two},
+                     {"    105.00000000", real::minus_log2}});
 }
 
 // Without an identification column the table holds the logarithm alone and
@@ -162,10 +175,7 @@ TEST(DorvaneSession, ConvertsWithoutIdentification) {
   d.echo({integer_field(2), real::ten, real::one});
   d.report("    2", "NEW.DAT");
 
-  ProgramRun run = run_dorvane(d, folder);
-  EXPECT_EQ(run.out, d.out);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(folder.read("NEW.DAT"), free_record({real::two}) + free_record({real::one}));
+  expect_conversion(d, folder, {{real::two}, {real::one}});
 }
 
 // With one column only the two file names and the column count are asked.
@@ -178,10 +188,7 @@ TEST(DorvaneSession, OneColumnAsksNoColumnQuestions) {
   d.echo({integer_field(2), real::half, real::minus_log2});
   d.report("    2", "NEW.DAT");
 
-  ProgramRun run = run_dorvane(d, folder);
-  EXPECT_EQ(run.out, d.out);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(folder.read("NEW.DAT"), free_record({real::two}) + free_record({real::minus_log2}));
+  expect_conversion(d, folder, {{real::two}, {real::minus_log2}});
 }
 
 // Every unacceptable answer is met by asking the same question again,
@@ -201,10 +208,7 @@ TEST(DorvaneSession, AsksAgainUntilAnswersAreAcceptable) {
   d.echo({integer_field(1), real::id101, real::hundred, real::two});
   d.report("    1", "NEW.DAT");
 
-  ProgramRun run = run_dorvane(d, folder);
-  EXPECT_EQ(run.out, d.out);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(folder.read("NEW.DAT"), free_record({real::id101, real::two}));
+  expect_conversion(d, folder, {{real::id101, real::two}});
 }
 
 // A new file that cannot be opened (here: the name of a folder) is asked
@@ -218,10 +222,7 @@ TEST(DorvaneSession, AsksAgainForANewFileThatCannotBeOpened) {
   d.echo({integer_field(1), real::hundred, real::two});
   d.report("    1", "NEW.DAT");
 
-  ProgramRun run = run_dorvane(d, folder);
-  EXPECT_EQ(run.out, d.out);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(folder.read("NEW.DAT"), free_record({real::two}));
+  expect_conversion(d, folder, {{real::two}});
 }
 
 // The raw table cannot be the new table too: writing it would destroy the
@@ -237,11 +238,8 @@ TEST(DorvaneSession, NewFileNamedLikeTheRawFileIsAskedAgain) {
   d.echo({integer_field(2), real::ten, real::one});
   d.report("    2", "NEW.DAT");
 
-  ProgramRun run = run_dorvane(d, folder);
-  EXPECT_EQ(run.out, d.out);
-  EXPECT_EQ(run.status, 0);
+  expect_conversion(d, folder, {{real::two}, {real::one}});
   EXPECT_EQ(folder.read("RAW.DAT"), raw);
-  EXPECT_EQ(folder.read("NEW.DAT"), free_record({real::two}) + free_record({real::one}));
 }
 
 // Enter alone at the new-file question is no refusal: the table goes to
@@ -254,10 +252,7 @@ TEST(DorvaneSession, EmptyNewFileNameWritesTheDefaultFile) {
   d.echo({integer_field(1), real::hundred, real::two});
   d.report("    1", "");
 
-  ProgramRun run = run_dorvane(d, folder);
-  EXPECT_EQ(run.out, d.out);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(folder.read("FORT8"), free_record({real::two}));
+  expect_conversion(d, folder, {{real::two}}, "FORT8");
 }
 
 // How rows are taken from the raw table: one free-format read per row.
@@ -455,12 +450,7 @@ TEST(DorvaneNoRows, ExistingNewFileIsEmptied) {
   d.raw_file("raw.dat", "RAW.DAT").columns("2").id_column(" 2", "1").data_column(" 2", "2");
   d.new_file("new.dat").report("    0", "NEW.DAT");
 
-  ProgramRun run = run_dorvane(d, folder);
-  EXPECT_EQ(run.out, d.out);
-  EXPECT_EQ(run.status, 0);
-  bool exists = false;
-  EXPECT_EQ(folder.read("NEW.DAT", &exists), "");
-  EXPECT_TRUE(exists);
+  expect_conversion(d, folder, {});
 }
 
 // An existing new file that does receive rows is replaced by them.
@@ -472,10 +462,7 @@ TEST(DorvaneNoRows, ExistingNewFileIsReplacedByTheRows) {
   d.raw_file("raw.dat", "RAW.DAT").columns("2").id_column(" 2", "1").data_column(" 2", "2");
   d.new_file("new.dat");
   d.echo({integer_field(1), real::id101, real::hundred, real::two}).report("    1", "NEW.DAT");
-
-  ProgramRun run = run_dorvane(d, folder);
-  EXPECT_EQ(run.out, d.out);
-  EXPECT_EQ(folder.read("NEW.DAT"), free_record({real::id101, real::two}));
+  expect_conversion(d, folder, {{real::id101, real::two}});
 }
 
 }  // namespace
