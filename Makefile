@@ -4,7 +4,7 @@ ASAN    ?= build-asan
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test demo bench asan fuzz install clean docs
+.PHONY: all deps configure build test demo bench asan fuzz fuzz-check install clean docs
 
 all: build
 
@@ -37,6 +37,16 @@ docs: build
 fuzz: deps
 	@CXX=clang++ cmake -S . -B build-fuzz -DGEO_FUZZ=ON -DGEO_TESTS=OFF -DGEO_BENCH=OFF >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
+
+# A few seconds of each fuzzer from an empty corpus; fails on the first crash
+# or hang (the long runs keep their corpus in build-fuzz/corpus-*).
+fuzz-check: fuzz
+	@for f in build-fuzz/fuzz/fuzz_*; do \
+	  [ -x "$$f" ] || continue; \
+	  echo "$$f"; \
+	  "$$f" -max_total_time=$(or $(FUZZ_SECONDS),5) -timeout=10 -artifact_prefix=build-fuzz/ >/dev/null 2>&1 \
+	    || { echo "$$f failed; rerun it to see the report"; exit 1; }; \
+	done
 
 install: build
 	@cmake --install $(BUILD) --prefix $(or $(PREFIX),/usr/local)
