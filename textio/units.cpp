@@ -398,7 +398,9 @@ class Unit final : public RecordSink, public RecordSource {
 };
 
 UnitTable::UnitTable()
-    : standard_output_(STDOUT_FILENO),
+    // A terminal shows each record as it is made, so that a long run
+    // shows its progress; anywhere else output goes out in large blocks.
+    : standard_output_(STDOUT_FILENO, isatty(STDOUT_FILENO) == 1),
       standard_error_(STDERR_FILENO, true),
       standard_input_(STDIN_FILENO, true) {
   ignore_broken_pipes();
