@@ -22,7 +22,7 @@ struct PowersOfTen {
 };
 constexpr PowersOfTen powers;
 
-constexpr std::uint64_t pow10(int i) { return static_cast<std::uint64_t>(powers.value[i]); }
+constexpr std::uint64_t pow10(int i) { return powers_of_ten[i]; }
 
 // floor(m × 2^e2 × 10^q), and whether the discarded fraction calls for
 // rounding up to the nearest integer (ties to even).
@@ -63,11 +63,6 @@ DigitString digit_string_by_library(float x, bool negative) {
   if (text[string_digits + 2] == '-') exponent = -exponent;
   return cut(digits18, exponent + 1, negative);
 }
-
-constexpr char digit_pairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 
 // leading split into its first kept digits (head) and the digits after
 // them (rest). Each count has its own constant divisor, which the compiler

@@ -1,6 +1,7 @@
 #include "textio/render.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "textio/digits.h"
@@ -129,15 +130,81 @@ void write_exponent(Field& f, const DigitString& s, int d) {
   if (s.negative) f.put('-');
 }
 
-// One digit, the point, eight digits and the exponent of that form (E - 1);
-// zero comes out as 0.00000000E-01.
-void write_scaled(Field& f, const DigitString& s) {
-  RoundedDigits r = round_digits(s, 9);
-  put_exponent(f, r.exponent - 1);
-  f.put_digits(r, 2, 9);
-  f.put('.');
-  f.put_digits(r, 1, 1);
-  if (s.negative) f.put('-');
+void put_pair(char* out, std::uint32_t v) { std::memcpy(out, digit_pairs + 2 * v, 2); }
+
+// Exactly eight digits of v < 10^8, leading zeros included.
+void put_eight_digits(char* out, std::uint32_t v) {
+  std::uint32_t high = v / 10000, low = v % 10000;
+  put_pair(out, high / 100);
+  put_pair(out + 2, high % 100);
+  put_pair(out + 4, low / 100);
+  put_pair(out + 6, low % 100);
+}
+
+// The ten kept digits of s rounded to n (8 or 9) significant digits as one
+// integer; exact halves are dropped. A carry through all nines gives 10^n.
+std::uint64_t rounded_head(const DigitString& s, int n) {
+  std::uint64_t unit = powers_of_ten[10 - n];
+  std::uint64_t head = n == 9 ? s.leading / 10 : s.leading / 100;
+  std::uint64_t rest = s.leading - head * unit;
+  std::uint64_t half = unit / 2;
+  return head + (rest > half || (rest == half && s.sticky) ? 1 : 0);
+}
+
+// F16.8 of 0.1 <= |x| < 10^6 (E from 0 to 6). The E + 8 digits shown are
+// capped at nine significant ones, so the fixed-point value in units of
+// 10^-8 is the rounded head followed by zeros; a carry needs no special
+// case there (it is 10^E exactly, which still fits).
+void write_free_fixed(const DigitString& s, char* out) {
+  int kept = s.exponent == 0 ? 8 : 9;
+  std::uint64_t units = rounded_head(s, kept) * powers_of_ten[s.exponent + free_real_decimals - kept];
+  std::uint32_t whole = static_cast<std::uint32_t>(units / 100000000);
+  std::memset(out, ' ', free_real_width);
+  put_eight_digits(out + 8, static_cast<std::uint32_t>(units % 100000000));
+  out[7] = '.';
+  // The whole part, one digit at least: 0 when it is zero, which is the
+  // leading zero that always has room here.
+  int at = 7;
+  for (; whole >= 100; whole /= 100) {
+    at -= 2;
+    put_pair(out + at, whole % 100);
+  }
+  if (whole >= 10) {
+    at -= 2;
+    put_pair(out + at, whole);
+  } else {
+    out[--at] = static_cast<char>('0' + whole);
+  }
+  if (!s.negative) return;
+  if (at == 0)  // no room left for the sign
+    std::memset(out, '*', free_real_width);
+  else
+    out[at - 1] = '-';
+}
+
+// d.dddddddd E+ee: the digit string rounded to nine digits and the exponent
+// of that form (E - 1); zero comes out as 0.00000000E-01.
+void write_free_scaled(const DigitString& s, char* out) {
+  // Zero has exponent 0 and no digits: 0.00000000E-01.
+  std::uint64_t head = 0;
+  int exponent = s.exponent - 1;
+  if (s.leading != 0) {
+    head = rounded_head(s, 9);
+    if (head == powers_of_ten[9]) {  // carry through all nines: 1 and zeros
+      head = powers_of_ten[8];
+      ++exponent;
+    }
+  }
+  std::uint32_t first = static_cast<std::uint32_t>(head / 100000000);
+  out[0] = ' ';
+  out[1] = s.negative ? '-' : ' ';
+  out[2] = static_cast<char>('0' + first);
+  out[3] = '.';
+  put_eight_digits(out + 4, static_cast<std::uint32_t>(head - first * std::uint64_t{100000000}));
+  out[12] = 'E';
+  out[13] = exponent < 0 ? '-' : '+';
+  // Single-precision exponents stay within two digits (|E - 1| <= 45).
+  put_pair(out + 14, static_cast<std::uint32_t>(exponent < 0 ? -exponent : exponent));
 }
 
 }  // namespace
@@ -182,13 +249,11 @@ void render_general(float x, int w, int d, char* out) {
 void render_free_real(float x, char* out) {
   if (fill_non_finite(x, free_real_width, out)) return;
   DigitString s = digit_string(x);
-  Field f(out, free_real_width);
   float magnitude = std::fabs(x);
   if (magnitude >= 0.1f && magnitude < 1000000.0f)
-    write_fixed(f, s, free_real_decimals);
+    write_free_fixed(s, out);
   else
-    write_scaled(f, s);
-  f.finish();
+    write_free_scaled(s, out);
 }
 
 void render_integer(std::int32_t v, int w, char* out) {
