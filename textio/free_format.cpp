@@ -129,38 +129,124 @@ constexpr int largest_exact_power = 10;
 constexpr std::uint32_t exact_integer_limit = std::uint32_t{1} << 24;
 static_assert(FLT_EVAL_METHOD == 0, "float operations must round to single precision");
 
-// The digits of a mantissa as they are read: their value while it fits in
-// 24 bits, and the power of ten that the digits after the point scale it by.
+// The digits of a mantissa: their value (held once it is far past 2^24)
+// and the power of ten that the digits after the point scale it by.
 struct Significand {
-  std::uint32_t value = 0;
+  std::uint64_t value = 0;
   int scale = 0;
-  bool fits = true;
-  void add(char digit, bool after_point) {
-    if (!fits) return;
-    if (value != 0 || digit != '0') {
-      value = value * 10 + static_cast<std::uint32_t>(digit - '0');
-      fits = value <= exact_integer_limit;
-    }
-    if (after_point) --scale;
-  }
+  bool fits() const { return value <= exact_integer_limit; }
 };
+
+// One real value as scanned: where it stopped, its parts, and whether what
+// was seen so far can be a number at all.
+struct RealText {
+  Outcome outcome = kOk;     // kErrorSignOnly, kErrorRealInvalid or kOk
+  const char* stop;          // the first character after the value
+  bool negative = false;
+  const char* mantissa_begin;
+  const char* mantissa_end;
+  bool standard = true;  // no exponent, or one written "e" / "E"
+  int exponent = 0;
+  Significand significand;
+};
+
+// Digits from p on, accumulated into value; returns the first non-digit.
+// The value is kept in a local: the bytes read through p could alias it,
+// which would otherwise cost a load and a store for every digit.
+const char* scan_digits(const char* p, const char* end, std::uint64_t& value) {
+  constexpr std::uint64_t held = std::uint64_t{1} << 40;  // far past 2^24, far from overflow
+  std::uint64_t v = value;
+  for (; p < end; ++p) {
+    unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (digit > 9) break;
+    if (v < held) v = v * 10 + digit;
+  }
+  value = v;
+  return p;
+}
+
+// Scans one real from p: an optional sign, digits with an optional point,
+// and an optional exponent (E, e, D or d and a signed number, or a sign and
+// digits alone). It stops at the first character that cannot continue the
+// value, which the caller judges; the outcome says whether what came before
+// it is a number.
+RealText scan_real(const char* p, const char* end) {
+  RealText real;
+  bool signed_value = p < end && (*p == '+' || *p == '-');
+  if (signed_value) real.negative = *p++ == '-';
+  real.mantissa_begin = real.mantissa_end = real.stop = p;
+  if (signed_value && p == end) {
+    real.outcome = kErrorSignOnly;
+    return real;
+  }
+  Significand& significand = real.significand;
+  p = scan_digits(p, end, significand.value);
+  std::ptrdiff_t digits = p - real.mantissa_begin;
+  if (p < end && *p == '.') {
+    const char* decimals = ++p;
+    p = scan_digits(p, end, significand.value);
+    significand.scale = static_cast<int>(decimals - p);
+    digits += p - decimals;
+  }
+  real.stop = real.mantissa_end = p;
+  if (digits == 0) {
+    real.outcome = kErrorRealInvalid;
+    return real;
+  }
+  if (p == end) return real;
+  char c = *p;
+  if (c == 'e' || c == 'E' || c == 'd' || c == 'D') {
+    real.standard = c == 'e' || c == 'E';
+    ++p;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+  } else if (c == '+' || c == '-') {
+    real.standard = false;
+    ++p;
+  } else {
+    return real;  // no exponent: the value ends here
+  }
+  // The exponent's value is held at 100000 once past it: beyond that no
+  // mantissa of one record can bring the scale back near 10^0.
+  bool exponent_negative = p[-1] == '-';
+  const char* exponent_digits = p;
+  for (; p < end && is_digit(*p); ++p)
+    if (real.exponent < 100000) real.exponent = real.exponent * 10 + (*p - '0');
+  real.stop = p;
+  if (p == exponent_digits) real.outcome = kErrorRealInvalid;
+  if (exponent_negative) real.exponent = -real.exponent;
+  return real;
+}
 
 // The common case of a table value: significant digits that fit in 24 bits
 // and a scale within 10^-10 to 10^10. Both operands of the one
 // multiplication or division are then exact floats, so its single rounding
 // gives the correctly rounded value of the text, the same as from_chars.
 // False when the value is outside that range.
-bool exact_real(const Significand& significand, int exponent, bool negative, float& value) {
-  if (!significand.fits) return false;
+bool exact_real(const RealText& real, float& value) {
+  const Significand& significand = real.significand;
+  if (!significand.fits()) return false;
   float magnitude = 0.0f;
   if (significand.value != 0) {
-    const int scale = significand.scale + exponent;
+    const int scale = significand.scale + real.exponent;
     if (scale < -largest_exact_power || scale > largest_exact_power) return false;
     magnitude = static_cast<float>(significand.value);
     magnitude = scale < 0 ? magnitude / exact_powers_of_ten[-scale]
                           : magnitude * exact_powers_of_ten[scale];
   }
-  value = negative ? -magnitude : magnitude;
+  value = real.negative ? -magnitude : magnitude;
+  return true;
+}
+
+// A real read straight from the record at text[at], in one scan, when it is
+// a well-formed value ending at a separator or the record's end and exact
+// in one float operation; false leaves everything else (repeat counts,
+// long values, errors) to the general path.
+bool quick_real(std::string_view text, std::size_t& at, float& value) {
+  const char* end = text.data() + text.size();
+  RealText real = scan_real(text.data() + at, end);
+  if (real.outcome != kOk || (real.stop != end && !ends_value(*real.stop))) return false;
+  if (!exact_real(real, value)) return false;
+  at = static_cast<std::size_t>(real.stop - text.data());
   return true;
 }
 
@@ -222,6 +308,7 @@ Outcome read_free_items(std::span<const InItem> items, RecordSource& source) {
     }
     if (null) continue;
     after_comma = false;
+    if (slot.kind() == InItem::Kind::Real && quick_real(record, at, slot.real())) continue;
     std::size_t end = value_end(record, at);
     std::string_view value = record.substr(at, end - at);
     int count = 0;
@@ -258,76 +345,39 @@ Outcome parse_integer_value(std::string_view text, std::int16_t& value) {
   return kOk;
 }
 
-// The grammar is checked here. Short values are converted exactly by
+// The grammar is checked by scan_real. Short values are converted exactly by
 // exact_real; for the rest from_chars gives the correctly rounded
 // float of the decimal text directly (never through a double, which would
 // round twice). Exponents written with D or without a letter are rewritten
 // as "e" first.
 Outcome parse_real_value(std::string_view text, float& value) {
-  std::size_t i = 0;
-  bool signed_value = i < text.size() && (text[i] == '+' || text[i] == '-');
-  if (signed_value) ++i;
-  if (i == text.size()) return kErrorSignOnly;
-  std::size_t mantissa_begin = i;
-  Significand significand;
-  for (; i < text.size() && is_digit(text[i]); ++i) significand.add(text[i], false);
-  std::size_t digits = i - mantissa_begin;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    std::size_t decimals_begin = i;
-    for (; i < text.size() && is_digit(text[i]); ++i) significand.add(text[i], true);
-    digits += i - decimals_begin;
-  }
-  if (digits == 0) return kErrorRealInvalid;
-  std::size_t mantissa_end = i;
-  bool standard = true;  // no exponent, or one written "e" / "E"
-  // The exponent's value, held at 100000 once past it: beyond that no
-  // mantissa of one record can bring the scale back near 10^0.
-  int exponent = 0;
-  if (i < text.size()) {
-    char c = text[i];
-    if (c == 'e' || c == 'E' || c == 'd' || c == 'D') {
-      standard = c == 'e' || c == 'E';
-      ++i;
-      if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    } else if (c == '+' || c == '-') {
-      standard = false;
-      ++i;
-    } else {
-      return kErrorRealInvalid;
-    }
-    bool exponent_negative = text[i - 1] == '-';
-    std::size_t exponent_digits = i;
-    for (; i < text.size() && is_digit(text[i]); ++i)
-      if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
-    if (i == exponent_digits || i != text.size()) return kErrorRealInvalid;
-    if (exponent_negative) exponent = -exponent;
-  }
-  if (exact_real(significand, exponent, signed_value && text[0] == '-', value)) return kOk;
+  const char* end = text.data() + text.size();
+  RealText real = scan_real(text.data(), end);
+  if (real.outcome != kOk) return real.outcome;
+  if (real.stop != end) return kErrorRealInvalid;
+  if (exact_real(real, value)) return kOk;
   // from_chars takes no '+' sign: start after it.
   char normal[kMaxRecord + 8];
   std::size_t length = 0;
-  if (signed_value && text[0] == '-') normal[length++] = '-';
-  if (standard) {
-    std::memcpy(normal + length, text.data() + mantissa_begin, text.size() - mantissa_begin);
-    length += text.size() - mantissa_begin;
-  } else {
-    std::memcpy(normal + length, text.data() + mantissa_begin, mantissa_end - mantissa_begin);
-    length += mantissa_end - mantissa_begin;
+  if (real.negative) normal[length++] = '-';
+  const char* copied = real.standard ? end : real.mantissa_end;
+  std::memcpy(normal + length, real.mantissa_begin, static_cast<std::size_t>(copied - real.mantissa_begin));
+  length += static_cast<std::size_t>(copied - real.mantissa_begin);
+  if (!real.standard) {
     normal[length++] = 'e';
-    std::size_t e = mantissa_end;
-    if (text[e] != '+' && text[e] != '-') ++e;  // the letter
-    std::memcpy(normal + length, text.data() + e, text.size() - e);
-    length += text.size() - e;
+    const char* e = real.mantissa_end;
+    if (*e != '+' && *e != '-') ++e;  // the letter
+    std::memcpy(normal + length, e, static_cast<std::size_t>(end - e));
+    length += static_cast<std::size_t>(end - e);
   }
   float parsed = 0.0f;
-  auto [end, error] = std::from_chars(normal, normal + length, parsed, std::chars_format::general);
+  auto [last, error] = std::from_chars(normal, normal + length, parsed, std::chars_format::general);
   if (error == std::errc::result_out_of_range) {
     // Too large is not a real; too small quietly becomes a subnormal or zero.
     normal[length] = '\0';
     parsed = std::strtof(normal, nullptr);
     if (std::isinf(parsed)) return kErrorRealInvalid;
-  } else if (error != std::errc() || end != normal + length) {
+  } else if (error != std::errc() || last != normal + length) {
     return kErrorRealInvalid;
   }
   value = parsed;
