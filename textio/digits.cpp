@@ -33,8 +33,9 @@ struct Scaled {
 
 // Exact for 0 <= q <= 31, -63 <= e2 and a result below 2^64: m × 10^q then
 // fits in 128 bits, and the fraction is the low -e2 bits.
+// Most values need a power below 2^64, and one 64-bit multiplication.
 Scaled scale(std::uint64_t m, int e2, int q) {
-  u128 product = static_cast<u128>(m) * powers.value[q];
+  u128 product = q < 20 ? static_cast<u128>(m) * powers_of_ten[q] : m * powers.value[q];
   if (e2 >= 0) return {static_cast<std::uint64_t>(product << e2), false};
   int k = -e2;
   std::uint64_t floor = static_cast<std::uint64_t>(product >> k);
@@ -43,15 +44,11 @@ Scaled scale(std::uint64_t m, int e2, int q) {
   return {floor, fraction > half || (fraction == half && (floor & 1) != 0)};
 }
 
-DigitString cut(std::uint64_t digits18, int exponent, bool negative) {
-  std::uint64_t tail = pow10(string_digits - kept_digits);
-  return {digits18 / tail, exponent, digits18 % tail != 0, negative};
-}
 
 // Outside the range of the integer path: the standard library's correctly
 // rounded 17-decimal scientific form of the (exact) double gives the same
 // 18 digits.
-DigitString digit_string_by_library(float x, bool negative) {
+Expansion expansion_by_library(float x, bool negative) {
   char text[40];
   double magnitude = std::fabs(static_cast<double>(x));
   char* end = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 17).ptr;
@@ -61,7 +58,7 @@ DigitString digit_string_by_library(float x, bool negative) {
   int exponent = 0;
   for (const char* p = text + string_digits + 3; p < end; ++p) exponent = exponent * 10 + (*p - '0');
   if (text[string_digits + 2] == '-') exponent = -exponent;
-  return cut(digits18, exponent + 1, negative);
+  return {digits18, exponent + 1, negative};
 }
 
 // leading split into its first kept digits (head) and the digits after
@@ -90,18 +87,18 @@ void split(std::uint64_t leading, int kept, std::uint64_t& head, std::uint64_t& 
 
 }  // namespace
 
-DigitString digit_string(float x) {
+Expansion expansion(float x) {
   std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
   bool negative = (bits >> 31) != 0;
   int biased = static_cast<int>((bits >> 23) & 0xFF);
   std::uint32_t fraction = bits & 0x7FFFFF;
-  if (biased == 0 && fraction == 0) return {0, 0, false, false};
+  if (biased == 0 && fraction == 0) return {0, 0, false};
 
   // Step 1: x = m × 2^e2 with 2^binary <= |x| < 2^(binary+1). The integer
   // path covers 2^-40 <= |x| < 2^59 (about 1e-12 to 5e17), where every
   // datum of the programs lies; subnormals and the extremes go to the library.
   int binary = biased - 127;
-  if (biased == 0 || binary < -40 || binary > 58) return digit_string_by_library(x, negative);
+  if (biased == 0 || binary < -40 || binary > 58) return expansion_by_library(x, negative);
   std::uint64_t m = fraction | 0x800000u;
   int e2 = biased - 150;
 
@@ -120,7 +117,14 @@ DigitString digit_string(float x) {
     digits18 = pow10(string_digits - 1);
     ++exponent;
   }
-  return cut(digits18, exponent, negative);
+  return {digits18, exponent, negative};
+}
+
+// The first ten digits, and a sticky mark for the other eight.
+DigitString digit_string(float x) {
+  Expansion e = expansion(x);
+  constexpr std::uint64_t tail = pow10(string_digits - kept_digits);
+  return {e.digits / tail, e.exponent, e.digits % tail != 0, e.negative};
 }
 
 RoundedDigits round_digits(const DigitString& s, int n) {

@@ -35,6 +35,17 @@ inline constexpr std::uint64_t powers_of_ten[] = {
     1000000000000000000ull,
     10000000000000000000ull};
 
+// x = ±digits × 10^(exponent − 18) with 10^17 <= digits < 10^18: the exact
+// value of finite x rounded to 18 significant digits (ties to even), so
+// that 10^(exponent−1) <= |x| < 10^exponent. Zero has digits 0, exponent 0
+// and no sign.
+struct Expansion {
+  std::uint64_t digits;
+  int exponent;
+  bool negative;
+};
+Expansion expansion(float x);
+
 // x = ±0.d1 d2 d3 ... × 10^exponent with d1 ≠ 0; zero has no digits,
 // exponent 0 and no sign.
 struct DigitString {

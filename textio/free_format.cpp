@@ -40,9 +40,21 @@ Outcome write_text(std::string_view text, OutputRecord& record, RecordSink& sink
   return record.place(text);
 }
 
+std::size_t number_width(const OutItem& item) {
+  return item.kind() == OutItem::Kind::Integer ? kIntegerField : kRealField;
+}
+
+// The characters of one number field at out.
+void render_number(const OutItem& item, char* out) {
+  if (item.kind() == OutItem::Kind::Integer)
+    render_integer(item.integer(), static_cast<int>(kIntegerField), out);
+  else
+    render_free_real(item.real(), out);
+}
+
 Outcome write_number(const OutItem& item, bool after_number, OutputRecord& record,
                      RecordSink& sink) {
-  std::size_t width = item.kind() == OutItem::Kind::Integer ? kIntegerField : kRealField;
+  std::size_t width = number_width(item);
   std::size_t gap = after_number ? 1 : 0;
   if (width + gap > record.room()) {
     Outcome outcome = next_record(record, sink);
@@ -52,11 +64,7 @@ Outcome write_number(const OutItem& item, bool after_number, OutputRecord& recor
   Outcome outcome = record.skip(gap);
   char* out = outcome == kOk ? record.field(width, outcome) : nullptr;
   if (out == nullptr) return outcome;
-  if (item.kind() == OutItem::Kind::Integer) {
-    render_integer(item.integer(), static_cast<int>(width), out);
-  } else {
-    render_free_real(item.real(), out);
-  }
+  render_number(item, out);
   return kOk;
 }
 
@@ -250,9 +258,36 @@ bool quick_real(std::string_view text, std::size_t& at, float& value) {
   return true;
 }
 
+// The length of the one record that a list of numbers alone makes (a blank,
+// the fields and a blank between each two), or 0 when the list holds a
+// text or would need more than one record.
+std::size_t single_number_record(std::span<const OutItem> items) {
+  std::size_t length = 1;
+  for (const OutItem& item : items) {
+    if (item.kind() == OutItem::Kind::Text) return 0;
+    length += number_width(item) + (length > 1 ? 1 : 0);
+  }
+  return length <= kMaxRecord ? length : 0;
+}
+
+// The everyday write of a few numbers: laid out in place in one pass.
+Outcome write_number_record(std::span<const OutItem> items, std::size_t length, RecordSink& sink) {
+  char line[kMaxRecord];
+  char* at = line;
+  *at++ = ' ';
+  for (const OutItem& item : items) {
+    if (at != line + 1) *at++ = ' ';
+    render_number(item, at);
+    at += number_width(item);
+  }
+  return sink.put(std::string_view(line, length));
+}
+
 }  // namespace
 
 Outcome write_free_items(std::span<const OutItem> items, RecordSink& sink) {
+  if (std::size_t length = single_number_record(items); length != 0)
+    return write_number_record(items, length, sink);
   OutputRecord record;
   Outcome outcome = record.skip(1);
   bool after_number = false;

@@ -141,23 +141,24 @@ void put_eight_digits(char* out, std::uint32_t v) {
   put_pair(out + 6, low % 100);
 }
 
-// The ten kept digits of s rounded to n (8 or 9) significant digits as one
-// integer; exact halves are dropped. A carry through all nines gives 10^n.
-std::uint64_t rounded_head(const DigitString& s, int n) {
-  std::uint64_t unit = powers_of_ten[10 - n];
-  std::uint64_t head = n == 9 ? s.leading / 10 : s.leading / 100;
-  std::uint64_t rest = s.leading - head * unit;
-  std::uint64_t half = unit / 2;
-  return head + (rest > half || (rest == half && s.sticky) ? 1 : 0);
+// The 18 digits of e rounded to n (8 or 9) significant digits as one
+// integer. The digits after the n-th stand for the whole rest of the
+// string, so only more than half of a unit rounds up: an exact half is
+// dropped. A carry through all nines gives 10^n.
+template <int n>
+std::uint64_t rounded_head(const Expansion& e) {
+  constexpr std::uint64_t unit = powers_of_ten[18 - n];
+  std::uint64_t head = e.digits / unit;
+  return head + (e.digits - head * unit > unit / 2 ? 1 : 0);
 }
 
 // F16.8 of 0.1 <= |x| < 10^6 (E from 0 to 6). The E + 8 digits shown are
 // capped at nine significant ones, so the fixed-point value in units of
 // 10^-8 is the rounded head followed by zeros; a carry needs no special
 // case there (it is 10^E exactly, which still fits).
-void write_free_fixed(const DigitString& s, char* out) {
-  int kept = s.exponent == 0 ? 8 : 9;
-  std::uint64_t units = rounded_head(s, kept) * powers_of_ten[s.exponent + free_real_decimals - kept];
+void write_free_fixed(const Expansion& e, char* out) {
+  std::uint64_t units = e.exponent == 0 ? rounded_head<8>(e)
+                                        : rounded_head<9>(e) * powers_of_ten[e.exponent - 1];
   std::uint32_t whole = static_cast<std::uint32_t>(units / 100000000);
   std::memset(out, ' ', free_real_width);
   put_eight_digits(out + 8, static_cast<std::uint32_t>(units % 100000000));
@@ -175,7 +176,7 @@ void write_free_fixed(const DigitString& s, char* out) {
   } else {
     out[--at] = static_cast<char>('0' + whole);
   }
-  if (!s.negative) return;
+  if (!e.negative) return;
   if (at == 0)  // no room left for the sign
     std::memset(out, '*', free_real_width);
   else
@@ -184,20 +185,16 @@ void write_free_fixed(const DigitString& s, char* out) {
 
 // d.dddddddd E+ee: the digit string rounded to nine digits and the exponent
 // of that form (E - 1); zero comes out as 0.00000000E-01.
-void write_free_scaled(const DigitString& s, char* out) {
-  // Zero has exponent 0 and no digits: 0.00000000E-01.
-  std::uint64_t head = 0;
-  int exponent = s.exponent - 1;
-  if (s.leading != 0) {
-    head = rounded_head(s, 9);
-    if (head == powers_of_ten[9]) {  // carry through all nines: 1 and zeros
-      head = powers_of_ten[8];
-      ++exponent;
-    }
+void write_free_scaled(const Expansion& e, char* out) {
+  std::uint64_t head = e.digits == 0 ? 0 : rounded_head<9>(e);
+  int exponent = e.exponent - 1;
+  if (head == powers_of_ten[9]) {  // carry through all nines: 1 and zeros
+    head = powers_of_ten[8];
+    ++exponent;
   }
   std::uint32_t first = static_cast<std::uint32_t>(head / 100000000);
   out[0] = ' ';
-  out[1] = s.negative ? '-' : ' ';
+  out[1] = e.negative ? '-' : ' ';
   out[2] = static_cast<char>('0' + first);
   out[3] = '.';
   put_eight_digits(out + 4, static_cast<std::uint32_t>(head - first * std::uint64_t{100000000}));
@@ -248,12 +245,12 @@ void render_general(float x, int w, int d, char* out) {
 
 void render_free_real(float x, char* out) {
   if (fill_non_finite(x, free_real_width, out)) return;
-  DigitString s = digit_string(x);
+  Expansion e = expansion(x);
   float magnitude = std::fabs(x);
   if (magnitude >= 0.1f && magnitude < 1000000.0f)
-    write_free_fixed(s, out);
+    write_free_fixed(e, out);
   else
-    write_free_scaled(s, out);
+    write_free_scaled(e, out);
 }
 
 void render_integer(std::int32_t v, int w, char* out) {

@@ -112,7 +112,11 @@ Outcome OutputStream::write_through(std::string_view bytes) {
   return kOk;
 }
 
-Outcome OutputStream::end_record() { return flush_each_record_ ? flush() : kOk; }
+Outcome OutputStream::write_record_through(std::string_view record, std::string_view line_end) {
+  Outcome outcome = write(record);
+  if (outcome == kOk) outcome = write(line_end);
+  return outcome == kOk ? end_record() : outcome;
+}
 
 // What could not be written is dropped, so that a failing device gives one
 // report and not an endless repeat of it.
@@ -266,12 +270,8 @@ class Unit final : public RecordSink, public RecordSource {
   Outcome put(std::string_view record) override {
     Outcome outcome = ready_to_write();
     if (outcome != kOk) return outcome;
-    if (carriage_control_) {
-      outcome = put_printed_line(record);
-    } else {
-      outcome = out_->write(record);
-      if (outcome == kOk) outcome = out_->write(kLineEnd);
-    }
+    if (!carriage_control_) return out_->write_record(record, kLineEnd);
+    outcome = put_printed_line(record);
     return outcome == kOk ? out_->end_record() : outcome;
   }
 
@@ -415,14 +415,18 @@ UnitTable::~UnitTable() {
 }
 
 Unit** UnitTable::slot_of(std::int32_t number) {
-  for (Unit*& unit : units_)
-    if (unit != nullptr && unit->number() == number) return &unit;
+  for (int i = 0; i < slots_in_use_; ++i)
+    if (units_[i] != nullptr && units_[i]->number() == number) return &units_[i];
   return nullptr;
 }
 
+// The slot returned is about to be filled.
 Unit** UnitTable::free_slot() {
-  for (Unit*& unit : units_)
-    if (unit == nullptr) return &unit;
+  for (int i = 0; i < kMaxUnits; ++i) {
+    if (units_[i] != nullptr) continue;
+    if (i >= slots_in_use_) slots_in_use_ = i + 1;
+    return &units_[i];
+  }
   return nullptr;
 }
 

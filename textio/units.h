@@ -31,13 +31,24 @@ class OutputStream {
     used_ += bytes.size();
     return kOk;
   }
-  Outcome end_record();
+  // A record and its line end, copied in place together when they fit.
+  Outcome write_record(std::string_view record, std::string_view line_end) {
+    std::size_t size = record.size() + line_end.size();
+    if (size > kCapacity - used_) return write_record_through(record, line_end);
+    char* at = buffer_.get() + used_;
+    std::memcpy(at, record.data(), record.size());
+    std::memcpy(at + record.size(), line_end.data(), line_end.size());
+    used_ += size;
+    return end_record();
+  }
+  Outcome end_record() { return flush_each_record_ ? flush() : kOk; }
   Outcome flush();
   int fd() const { return fd_; }
 
  private:
   static constexpr std::size_t kCapacity = 1 << 16;
   Outcome write_through(std::string_view bytes);
+  Outcome write_record_through(std::string_view record, std::string_view line_end);
   int fd_;
   bool flush_each_record_;
   std::unique_ptr<char[]> buffer_;
@@ -122,6 +133,9 @@ class UnitTable {
   OutputStream standard_error_;
   InputStream standard_input_;
   Unit* units_[kMaxUnits] = {};
+  // Slots from here on have never held a unit: a search stops here, so
+  // finding one of the few units a program uses takes a few steps.
+  int slots_in_use_ = 0;
 };
 
 // The one unit table of the process.
