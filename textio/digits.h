@@ -2,6 +2,7 @@
 // is built (internal to the text layer).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace textio {
@@ -44,7 +45,7 @@ struct Expansion {
   int exponent;
   bool negative;
 };
-Expansion expansion(float x);
+inline Expansion expansion(float x);
 
 // x = ±0.d1 d2 d3 ... × 10^exponent with d1 ≠ 0; zero has no digits,
 // exponent 0 and no sign.
@@ -72,5 +73,81 @@ RoundedDigits round_digits(const DigitString& s, int n);
 
 // Digit at 1-based position i of r ('0' past the kept digits).
 inline char digit_at(const RoundedDigits& r, int i) { return i <= r.count ? r.digits[i - 1] : '0'; }
+
+// The expansion is computed inline: every real field starts with it, and
+// the call and its result in memory would cost as much as the work itself.
+namespace detail {
+
+using u128 = unsigned __int128;
+
+constexpr int string_digits = 18;
+
+struct WidePowersOfTen {
+  u128 value[32];
+  constexpr WidePowersOfTen() : value() {
+    value[0] = 1;
+    for (int i = 1; i < 32; ++i) value[i] = value[i - 1] * 10;
+  }
+};
+inline constexpr WidePowersOfTen wide_powers;
+
+// floor(m × 2^e2 × 10^q), and whether the discarded fraction calls for
+// rounding up to the nearest integer (ties to even).
+struct Scaled {
+  std::uint64_t floor;
+  bool round_up;
+};
+
+// Exact for 0 <= q <= 31, -63 <= e2 and a result below 2^64: m × 10^q then
+// fits in 128 bits, and the fraction is the low -e2 bits. Most values need
+// a power below 2^64, and one 64-bit multiplication.
+inline Scaled scale(std::uint64_t m, int e2, int q) {
+  u128 product = q < 20 ? static_cast<u128>(m) * powers_of_ten[q] : m * wide_powers.value[q];
+  if (e2 >= 0) return {static_cast<std::uint64_t>(product << e2), false};
+  int k = -e2;
+  std::uint64_t floor = static_cast<std::uint64_t>(product >> k);
+  std::uint64_t fraction = static_cast<std::uint64_t>(product) & ((std::uint64_t{1} << k) - 1);
+  std::uint64_t half = std::uint64_t{1} << (k - 1);
+  return {floor, fraction > half || (fraction == half && (floor & 1) != 0)};
+}
+
+// Outside the range of the integer path.
+Expansion expansion_by_library(float x, bool negative);
+
+}  // namespace detail
+
+inline Expansion expansion(float x) {
+  using detail::string_digits;
+  std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+  bool negative = (bits >> 31) != 0;
+  int biased = static_cast<int>((bits >> 23) & 0xFF);
+  std::uint32_t fraction = bits & 0x7FFFFF;
+  if (biased == 0 && fraction == 0) return {0, 0, false};
+
+  // Step 1: x = m × 2^e2 with 2^binary <= |x| < 2^(binary+1). The integer
+  // path covers 2^-40 <= |x| < 2^59 (about 1e-12 to 5e17), where every
+  // datum of the programs lies; subnormals and the extremes go to the library.
+  int binary = biased - 127;
+  if (biased == 0 || binary < -40 || binary > 58) return detail::expansion_by_library(x, negative);
+  std::uint64_t m = fraction | 0x800000u;
+  int e2 = biased - 150;
+
+  // Step 2: the decimal exponent E (10^(E-1) <= |x| < 10^E) is one of two
+  // neighbours; floor(i × log10 2) = (i × 78913) >> 18 holds for |i| < 1650.
+  int exponent = (((binary + 1) * 78913) >> 18) + 1;
+  detail::Scaled scaled = detail::scale(m, e2, string_digits - exponent);
+  if (scaled.floor < powers_of_ten[string_digits - 1]) {
+    --exponent;
+    scaled = detail::scale(m, e2, string_digits - exponent);
+  }
+
+  // Step 3: round to 18 digits; a carry through all nines moves E.
+  std::uint64_t digits18 = scaled.floor + (scaled.round_up ? 1 : 0);
+  if (digits18 == powers_of_ten[string_digits]) {
+    digits18 = powers_of_ten[string_digits - 1];
+    ++exponent;
+  }
+  return {digits18, exponent, negative};
+}
 
 }  // namespace textio

@@ -130,10 +130,10 @@ void write_exponent(Field& f, const DigitString& s, int d) {
   if (s.negative) f.put('-');
 }
 
-void put_pair(char* out, std::uint32_t v) { std::memcpy(out, digit_pairs + 2 * v, 2); }
+inline void put_pair(char* out, std::uint32_t v) { std::memcpy(out, digit_pairs + 2 * v, 2); }
 
 // Exactly eight digits of v < 10^8, leading zeros included.
-void put_eight_digits(char* out, std::uint32_t v) {
+inline void put_eight_digits(char* out, std::uint32_t v) {
   std::uint32_t high = v / 10000, low = v % 10000;
   put_pair(out, high / 100);
   put_pair(out + 2, high % 100);
