@@ -1,11 +1,13 @@
 #include "textio/free_format.h"
 
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "textio/digits.h"
 #include "textio/render.h"
 
 namespace textio {
@@ -44,12 +46,42 @@ std::size_t number_width(const OutItem& item) {
   return item.kind() == OutItem::Kind::Integer ? kIntegerField : kRealField;
 }
 
+// The last few real fields written, by the bits of their value. A value
+// is often written again soon after (a table row, then its echo on the
+// screen), and copying its 16 characters is far cheaper than rendering
+// them again. The field depends on nothing but the bits.
+class RecentRealFields {
+ public:
+  void render(float x, char* out) {
+    std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+    for (int i = 0; i < kEntries; ++i) {
+      if (filled_[i] && bits_[i] == bits) {
+        std::memcpy(out, fields_[i], kRealField);
+        return;
+      }
+    }
+    render_free_real(x, out);
+    next_ = (next_ + 1) % kEntries;
+    bits_[next_] = bits;
+    filled_[next_] = true;
+    std::memcpy(fields_[next_], out, kRealField);
+  }
+
+ private:
+  static constexpr int kEntries = 4;
+  std::uint32_t bits_[kEntries] = {};
+  bool filled_[kEntries] = {};
+  char fields_[kEntries][kRealField] = {};
+  int next_ = 0;
+};
+
 // The characters of one number field at out.
 void render_number(const OutItem& item, char* out) {
+  static RecentRealFields recent;
   if (item.kind() == OutItem::Kind::Integer)
     render_integer(item.integer(), static_cast<int>(kIntegerField), out);
   else
-    render_free_real(item.real(), out);
+    recent.render(item.real(), out);
 }
 
 Outcome write_number(const OutItem& item, bool after_number, OutputRecord& record,
@@ -158,12 +190,40 @@ struct RealText {
   Significand significand;
 };
 
-// Digits from p on, accumulated into value; returns the first non-digit.
-// The value is kept in a local: the bytes read through p could alias it,
-// which would otherwise cost a load and a store for every digit.
-const char* scan_digits(const char* p, const char* end, std::uint64_t& value) {
-  constexpr std::uint64_t held = std::uint64_t{1} << 40;  // far past 2^24, far from overflow
+// The value of eight digit bytes (0 to 9 each, the first in the lowest
+// byte) in three multiplications.
+std::uint64_t eight_digit_value(std::uint64_t digits) {
+  digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFull;
+  digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFFull;
+  return (digits * 10000 + (digits >> 32)) & 0xFFFFFFFFull;
+}
+
+// Digits from p on, accumulated into value (held once it is far past 2^24,
+// so that it never overflows); returns the first non-digit. Eight bytes
+// are looked at together while the text has them: the first non-digit
+// among them is found with two additions and a mask, so the loop does not
+// branch on every character.
+[[gnu::always_inline]] inline const char* scan_digits(const char* p, const char* end, std::uint64_t& value) {
+  constexpr std::uint64_t held = std::uint64_t{1} << 36;
+  constexpr std::uint64_t zeros = 0x3030303030303030ull;
   std::uint64_t v = value;
+  while (end - p >= 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, p, 8);
+    // A byte's high bit is set here when it lies below '0' (the subtraction
+    // wraps) or above '9' (the addition reaches 0x80); carries and borrows
+    // only travel upwards, so every byte below the first one flagged is a
+    // digit and counted right.
+    std::uint64_t digits = chunk - zeros;
+    std::uint64_t flags = (digits | (chunk + 0x4646464646464646ull)) & 0x8080808080808080ull;
+    int n = flags == 0 ? 8 : std::countr_zero(flags) >> 3;
+    if (n > 0 && v < held) v = v * powers_of_ten[n] + eight_digit_value(digits << (64 - 8 * n));
+    p += n;
+    if (n < 8) {
+      value = v;
+      return p;
+    }
+  }
   for (; p < end; ++p) {
     unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
     if (digit > 9) break;
@@ -178,7 +238,7 @@ const char* scan_digits(const char* p, const char* end, std::uint64_t& value) {
 // digits alone). It stops at the first character that cannot continue the
 // value, which the caller judges; the outcome says whether what came before
 // it is a number.
-RealText scan_real(const char* p, const char* end) {
+[[gnu::always_inline]] inline RealText scan_real(const char* p, const char* end) {
   RealText real;
   bool signed_value = p < end && (*p == '+' || *p == '-');
   if (signed_value) real.negative = *p++ == '-';
@@ -230,7 +290,7 @@ RealText scan_real(const char* p, const char* end) {
 // multiplication or division are then exact floats, so its single rounding
 // gives the correctly rounded value of the text, the same as from_chars.
 // False when the value is outside that range.
-bool exact_real(const RealText& real, float& value) {
+[[gnu::always_inline]] inline bool exact_real(const RealText& real, float& value) {
   const Significand& significand = real.significand;
   if (!significand.fits()) return false;
   float magnitude = 0.0f;
@@ -245,16 +305,49 @@ bool exact_real(const RealText& real, float& value) {
   return true;
 }
 
-// A real read straight from the record at text[at], in one scan, when it is
-// a well-formed value ending at a separator or the record's end and exact
-// in one float operation; false leaves everything else (repeat counts,
-// long values, errors) to the general path.
+// A real read straight from the record at text[at], in one pass, when it
+// is written the everyday way (sign, digits, point, digits, then perhaps
+// E or e and at most three exponent digits), ends at a separator or the
+// record's end, and converts exactly in one float operation. Everything
+// else (D exponents, repeat counts, long values, errors) is left to the
+// general path and false returned; what is accepted here is read the same
+// by scan_real and exact_real.
 bool quick_real(std::string_view text, std::size_t& at, float& value) {
+  const char* p = text.data() + at;
   const char* end = text.data() + text.size();
-  RealText real = scan_real(text.data() + at, end);
-  if (real.outcome != kOk || (real.stop != end && !ends_value(*real.stop))) return false;
-  if (!exact_real(real, value)) return false;
-  at = static_cast<std::size_t>(real.stop - text.data());
+  bool negative = *p == '-';
+  if (negative || *p == '+') ++p;
+  const char* mantissa = p;
+  std::uint64_t significand = 0;
+  p = scan_digits(p, end, significand);
+  int scale = 0;
+  if (p < end && *p == '.') {
+    const char* decimals = ++p;
+    p = scan_digits(p, end, significand);
+    scale = static_cast<int>(decimals - p);
+    if (p - mantissa == 1) return false;  // a point alone
+  }
+  if (p == mantissa) return false;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool exponent_negative = p < end && *p == '-';
+    if (p < end && (exponent_negative || *p == '+')) ++p;
+    const char* digits = p;
+    int exponent = 0;
+    for (; p < end && p - digits < 3 && is_digit(*p); ++p) exponent = exponent * 10 + (*p - '0');
+    if (p == digits) return false;
+    scale += exponent_negative ? -exponent : exponent;
+  }
+  if (p != end && !ends_value(*p)) return false;
+  if (significand > exact_integer_limit) return false;
+  float magnitude = 0.0f;
+  if (significand != 0) {
+    if (scale < -largest_exact_power || scale > largest_exact_power) return false;
+    magnitude = static_cast<float>(significand);
+    magnitude = scale < 0 ? magnitude / exact_powers_of_ten[-scale] : magnitude * exact_powers_of_ten[scale];
+  }
+  value = negative ? -magnitude : magnitude;
+  at = static_cast<std::size_t>(p - text.data());
   return true;
 }
 
@@ -308,10 +401,28 @@ Outcome write_free_items(std::span<const OutItem> items, RecordSink& sink) {
 // lines included). Step 2: a comma right after another comma, or first in
 // the read, is a null value. Step 3: '/' ends the read. Step 4: r*value and
 // r* give r values (or nulls) for the places that follow.
-Outcome read_free_items(std::span<const InItem> items, RecordSource& source) {
-  std::string_view record;
-  Outcome outcome = source.next(record);
-  if (outcome != kOk) return outcome;
+namespace {
+
+// The everyday row of a table: every item a real and every value on the
+// first record, separated by blanks or tabs and short enough to convert
+// exactly. False as soon as anything else is met; the general walk then
+// reads the record again from its start, which gives the places already
+// filled the same values.
+bool read_plain_reals(std::span<const InItem> items, std::string_view record) {
+  std::size_t at = 0;
+  for (const InItem& item : items) {
+    if (item.kind() != InItem::Kind::Real && item.kind() != InItem::Kind::Reals) return false;
+    for (float *place = item.reals(), *end = place + item.count(); place != end; ++place) {
+      while (at < record.size() && is_blank(record[at])) ++at;
+      if (at == record.size() || !quick_real(record, at, *place)) return false;
+    }
+  }
+  return true;
+}
+
+// The general walk of a read, from the start of its first record.
+Outcome read_values(std::span<const InItem> items, std::string_view record, RecordSource& source) {
+  Outcome outcome = kOk;
   std::size_t at = 0;
   bool after_comma = true;
   int repeats = 0;
@@ -363,6 +474,16 @@ Outcome read_free_items(std::span<const InItem> items, RecordSource& source) {
     if (outcome != kOk) return outcome;
   }
   return kOk;
+}
+
+}  // namespace
+
+Outcome read_free_items(std::span<const InItem> items, RecordSource& source) {
+  std::string_view record;
+  Outcome outcome = source.next(record);
+  if (outcome != kOk) return outcome;
+  if (read_plain_reals(items, record)) return kOk;
+  return read_values(items, record, source);
 }
 
 Outcome parse_integer_value(std::string_view text, std::int16_t& value) {

@@ -540,7 +540,12 @@ Outcome UnitTable::connect_automatically(std::int32_t number, bool reading, Unit
   return kOk;
 }
 
+// A unit already connected is found without the rules for connecting one.
 Outcome UnitTable::for_write(std::int32_t number, RecordSink*& sink) {
+  if (Unit** slot = slot_of(number)) {
+    sink = *slot;
+    return kOk;
+  }
   Unit* unit = nullptr;
   Outcome outcome = connect_automatically(number, false, unit);
   sink = unit;
@@ -548,6 +553,10 @@ Outcome UnitTable::for_write(std::int32_t number, RecordSink*& sink) {
 }
 
 Outcome UnitTable::for_read(std::int32_t number, RecordSource*& source) {
+  if (Unit** slot = slot_of(number)) {
+    source = *slot;
+    return kOk;
+  }
   Unit* unit = nullptr;
   Outcome outcome = connect_automatically(number, true, unit);
   source = unit;
