@@ -53,9 +53,9 @@ std::size_t number_width(const OutItem& item) {
 class RecentRealFields {
  public:
   void render(float x, char* out) {
-    std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+    std::uint64_t bits = std::bit_cast<std::uint32_t>(x);
     for (int i = 0; i < kEntries; ++i) {
-      if (filled_[i] && bits_[i] == bits) {
+      if (bits_[i] == bits) {
         std::memcpy(out, fields_[i], kRealField);
         return;
       }
@@ -63,14 +63,14 @@ class RecentRealFields {
     render_free_real(x, out);
     next_ = (next_ + 1) % kEntries;
     bits_[next_] = bits;
-    filled_[next_] = true;
     std::memcpy(fields_[next_], out, kRealField);
   }
 
  private:
   static constexpr int kEntries = 4;
-  std::uint32_t bits_[kEntries] = {};
-  bool filled_[kEntries] = {};
+  // An empty entry holds a key no 32-bit pattern equals.
+  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+  std::uint64_t bits_[kEntries] = {kEmpty, kEmpty, kEmpty, kEmpty};
   char fields_[kEntries][kRealField] = {};
   int next_ = 0;
 };

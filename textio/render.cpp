@@ -132,6 +132,22 @@ void write_exponent(Field& f, const DigitString& s, int d) {
 
 inline void put_pair(char* out, std::uint32_t v) { std::memcpy(out, digit_pairs + 2 * v, 2); }
 
+// The decimal digits of v (one at least) placed to end just before end,
+// two at a time; returns where they begin.
+char* put_decimal_before(char* end, std::uint32_t v) {
+  for (; v >= 100; v /= 100) {
+    end -= 2;
+    put_pair(end, v % 100);
+  }
+  if (v >= 10) {
+    end -= 2;
+    put_pair(end, v);
+  } else {
+    *--end = static_cast<char>('0' + v);
+  }
+  return end;
+}
+
 // Exactly eight digits of v < 10^8, leading zeros included.
 inline void put_eight_digits(char* out, std::uint32_t v) {
   std::uint32_t high = v / 10000, low = v % 10000;
@@ -165,17 +181,7 @@ void write_free_fixed(const Expansion& e, char* out) {
   out[7] = '.';
   // The whole part, one digit at least: 0 when it is zero, which is the
   // leading zero that always has room here.
-  int at = 7;
-  for (; whole >= 100; whole /= 100) {
-    at -= 2;
-    put_pair(out + at, whole % 100);
-  }
-  if (whole >= 10) {
-    at -= 2;
-    put_pair(out + at, whole);
-  } else {
-    out[--at] = static_cast<char>('0' + whole);
-  }
+  int at = static_cast<int>(put_decimal_before(out + 7, whole) - out);
   if (!e.negative) return;
   if (at == 0)  // no room left for the sign
     std::memset(out, '*', free_real_width);
@@ -254,14 +260,19 @@ void render_free_real(float x, char* out) {
 }
 
 void render_integer(std::int32_t v, int w, char* out) {
-  Field f(out, w);
+  if (w <= 0) return;
   std::uint32_t magnitude = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
-  do {
-    f.put(static_cast<char>('0' + magnitude % 10));
-    magnitude /= 10;
-  } while (magnitude > 0);
-  if (v < 0) f.put('-');
-  f.finish();
+  char text[12];  // a sign and ten digits at most
+  char* end = text + sizeof text;
+  char* begin = put_decimal_before(end, magnitude);
+  if (v < 0) *--begin = '-';
+  int length = static_cast<int>(end - begin);
+  if (length > w) {
+    std::memset(out, '*', static_cast<std::size_t>(w));
+    return;
+  }
+  std::memset(out, ' ', static_cast<std::size_t>(w - length));
+  std::memcpy(out + (w - length), begin, static_cast<std::size_t>(length));
 }
 
 }  // namespace textio
