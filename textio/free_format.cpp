@@ -46,42 +46,12 @@ std::size_t number_width(const OutItem& item) {
   return item.kind() == OutItem::Kind::Integer ? kIntegerField : kRealField;
 }
 
-// The last few real fields written, by the bits of their value. A value
-// is often written again soon after (a table row, then its echo on the
-// screen), and copying its 16 characters is far cheaper than rendering
-// them again. The field depends on nothing but the bits.
-class RecentRealFields {
- public:
-  void render(float x, char* out) {
-    std::uint64_t bits = std::bit_cast<std::uint32_t>(x);
-    for (int i = 0; i < kEntries; ++i) {
-      if (bits_[i] == bits) {
-        std::memcpy(out, fields_[i], kRealField);
-        return;
-      }
-    }
-    render_free_real(x, out);
-    next_ = (next_ + 1) % kEntries;
-    bits_[next_] = bits;
-    std::memcpy(fields_[next_], out, kRealField);
-  }
-
- private:
-  static constexpr int kEntries = 4;
-  // An empty entry holds a key no 32-bit pattern equals.
-  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
-  std::uint64_t bits_[kEntries] = {kEmpty, kEmpty, kEmpty, kEmpty};
-  char fields_[kEntries][kRealField] = {};
-  int next_ = 0;
-};
-
 // The characters of one number field at out.
 void render_number(const OutItem& item, char* out) {
-  static RecentRealFields recent;
   if (item.kind() == OutItem::Kind::Integer)
     render_integer(item.integer(), static_cast<int>(kIntegerField), out);
   else
-    recent.render(item.real(), out);
+    render_free_real(item.real(), out);
 }
 
 Outcome write_number(const OutItem& item, bool after_number, OutputRecord& record,
