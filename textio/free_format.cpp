@@ -333,9 +333,8 @@ std::size_t single_number_record(std::span<const OutItem> items) {
   return length <= kMaxRecord ? length : 0;
 }
 
-// The everyday write of a few numbers: laid out in place in one pass.
-Outcome write_number_record(std::span<const OutItem> items, std::size_t length, RecordSink& sink) {
-  char line[kMaxRecord];
+// The one record of a list of numbers, laid out at line in one pass.
+void lay_out_numbers(std::span<const OutItem> items, char* line) {
   char* at = line;
   *at++ = ' ';
   for (const OutItem& item : items) {
@@ -343,6 +342,17 @@ Outcome write_number_record(std::span<const OutItem> items, std::size_t length, 
     render_number(item, at);
     at += number_width(item);
   }
+}
+
+// The everyday write of a few numbers: rendered straight into the sink's
+// buffer when it offers room, else built here and handed over.
+Outcome write_number_record(std::span<const OutItem> items, std::size_t length, RecordSink& sink) {
+  if (char* place = sink.reserve(length)) {
+    lay_out_numbers(items, place);
+    return sink.commit(length);
+  }
+  char line[kMaxRecord];
+  lay_out_numbers(items, line);
   return sink.put(std::string_view(line, length));
 }
 

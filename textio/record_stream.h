@@ -25,6 +25,11 @@ constexpr std::size_t kMaxRecord = 1024;
 class RecordSink {
  public:
   virtual Outcome put(std::string_view record) = 0;
+  // A place for the n characters of the next record, to be written there
+  // and ended by commit(n); nullptr when the sink has none ready, and put
+  // is used instead.
+  virtual char* reserve(std::size_t) { return nullptr; }
+  virtual Outcome commit(std::size_t) { return kOk; }
 
  protected:
   ~RecordSink() = default;

@@ -275,6 +275,14 @@ class Unit final : public RecordSink, public RecordSource {
     return outcome == kOk ? out_->end_record() : outcome;
   }
 
+  // The printer's records are changed on their way, so they are never
+  // written in place.
+  char* reserve(std::size_t n) override {
+    if (carriage_control_ || ready_to_write() != kOk) return nullptr;
+    return out_->reserve(n + kLineEnd.size());
+  }
+  Outcome commit(std::size_t n) override { return out_->commit_record(n, kLineEnd); }
+
   Outcome next(std::string_view& record) override {
     Outcome outcome = ready_to_read();
     if (outcome != kOk) return outcome;

@@ -41,6 +41,15 @@ class OutputStream {
     used_ += size;
     return end_record();
   }
+  // Room for size bytes at the end of the buffer, to be filled in place and
+  // then taken by commit_record; nullptr when they do not fit now.
+  char* reserve(std::size_t size) { return size <= kCapacity - used_ ? buffer_.get() + used_ : nullptr; }
+  // The record of length bytes written where reserve pointed, and its line end.
+  Outcome commit_record(std::size_t length, std::string_view line_end) {
+    std::memcpy(buffer_.get() + used_ + length, line_end.data(), line_end.size());
+    used_ += length + line_end.size();
+    return end_record();
+  }
   Outcome end_record() { return flush_each_record_ ? flush() : kOk; }
   Outcome flush();
   int fd() const { return fd_; }
