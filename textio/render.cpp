@@ -10,7 +10,6 @@ namespace textio {
 namespace {
 
 constexpr int free_real_width = 16;
-constexpr int free_real_decimals = 8;
 constexpr int general_tail = 4;  // Gw.d in fixed form ends with four blanks
 
 // Builds one field from the right: the number's characters are put last one
