@@ -144,24 +144,33 @@ void ask_new_file() {
 // The new table is emptied first: an existing file would otherwise only be
 // replaced at the first row written, and a run converting nothing would
 // leave old rows behind under its report of 0 lines.
+//
+// The sites of the loop's statements are made once: built afresh on every
+// row, each would be written piecewise and then copied whole into its call,
+// a copy that has to wait for the pieces.
 void convert_rows() {
+  static constexpr textio::Site read_site = at(row_read);
+  static constexpr textio::Site table_site_with_id = at(table_write_with_id);
+  static constexpr textio::Site echo_site_with_id = at(echo_with_id);
+  static constexpr textio::Site table_site = at(table_write);
+  static constexpr textio::Site echo_site = at(echo);
   std::span<float> row(storage.row_values, static_cast<std::size_t>(storage.n_columns));
   storage.lines_written = 0;
   textio::empty_file(new_unit, at(new_table_start));
-  while (textio::read_free(raw_unit, {row}, at(row_read), EndBranch::Take)) {
+  while (textio::read_free(raw_unit, {row}, read_site, EndBranch::Take)) {
     const float value = row[static_cast<std::size_t>(storage.data_column - 1)];
     if (!(value > 0.0f)) continue;
     ++storage.lines_written;
     storage.log_value = log10_single(value);
     if (storage.id_column > 0) {
       const float id = row[static_cast<std::size_t>(storage.id_column - 1)];
-      textio::write_free(new_unit, {id, storage.log_value}, at(table_write_with_id));
+      textio::write_free(new_unit, {id, storage.log_value}, table_site_with_id);
       textio::write_free(console_unit, {storage.lines_written, id, value, storage.log_value},
-                         at(echo_with_id));
+                         echo_site_with_id);
     } else {
-      textio::write_free(new_unit, {storage.log_value}, at(table_write));
+      textio::write_free(new_unit, {storage.log_value}, table_site);
       textio::write_free(console_unit, {storage.lines_written, value, storage.log_value},
-                         at(echo));
+                         echo_site);
     }
   }
 }
