@@ -1,5 +1,6 @@
 #include "textio/render.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -167,13 +168,53 @@ std::uint64_t rounded_head(const Expansion& e) {
   return head + (e.digits - head * unit > unit / 2 ? 1 : 0);
 }
 
-// F16.8 of 0.1 <= |x| < 10^6 (E from 0 to 6). The E + 8 digits shown are
-// capped at nine significant ones, so the fixed-point value in units of
-// 10^-8 is the rounded head followed by zeros; a carry needs no special
-// case there (it is 10^E exactly, which still fits).
-void write_free_fixed(const Expansion& e, char* out) {
-  std::uint64_t units = e.exponent == 0 ? rounded_head<8>(e)
-                                        : rounded_head<9>(e) * powers_of_ten[e.exponent - 1];
+// q = v / 10^p and the remainder, by a constant divisor for each p (a
+// multiplication, where a variable divisor would be a slow division).
+template <int p>
+std::uint64_t divide_by_power(std::uint64_t v, std::uint64_t& remainder) {
+  std::uint64_t q = v / powers_of_ten[p];
+  remainder = v - q * powers_of_ten[p];
+  return q;
+}
+
+std::uint64_t divide_by_power(std::uint64_t v, int p, std::uint64_t& remainder) {
+  switch (p) {
+    case 0: remainder = 0; return v;
+    case 1: return divide_by_power<1>(v, remainder);
+    case 2: return divide_by_power<2>(v, remainder);
+    case 3: return divide_by_power<3>(v, remainder);
+    case 4: return divide_by_power<4>(v, remainder);
+    default: return divide_by_power<5>(v, remainder);
+  }
+}
+
+// F16.8 of 0.1 <= |x| < 10^6 (E from 0 to 6), straight from the bits of x.
+// The E + 8 digits shown are capped at nine significant ones, so the field
+// is |x| in units of 10^-8 rounded to a multiple of the grain 10^(E-1)
+// (1 for E = 0) and written with the point before its last eight digits.
+//
+// The exact value |x| × 10^8 is m × 10^8 / 2^k (below 2^51 over 2^k, with
+// 4 <= k <= 27 in this range). Rounding it first to 18 significant digits
+// moves it by at most 10^(E-10)/2 units, while a multiple of 2^-k units
+// that is not exactly half a grain lies at least 2^-k, some 10^(E-7)
+// units, away from the half: the 18-digit string shows an exact half just
+// when the value is one, and is above the half just when the value is. So
+// the grain is added when what is left over is more than half of it, and an
+// exact half is dropped. A carry gives 10^E exactly, which still fits.
+void write_free_fixed(std::uint32_t bits, float magnitude, char* out) {
+  int k = 150 - static_cast<int>((bits >> 23) & 0xFF);
+  std::uint64_t scaled = ((bits & 0x7FFFFF) | 0x800000) * std::uint64_t{100000000};
+  std::uint64_t units = scaled >> k;
+  std::uint64_t fraction = scaled & ((std::uint64_t{1} << k) - 1);
+  int exponent = (magnitude >= 1.0f) + (magnitude >= 10.0f) + (magnitude >= 100.0f) +
+                 (magnitude >= 1000.0f) + (magnitude >= 10000.0f) + (magnitude >= 100000.0f);
+  int grain_power = exponent == 0 ? 0 : exponent - 1;
+  std::uint64_t left;
+  std::uint64_t grains = divide_by_power(units, grain_power, left);
+  // More than half a grain: (left + fraction / 2^k) > grain / 2.
+  if (((left << k) + fraction) * 2 > powers_of_ten[grain_power] << k) ++grains;
+  units = grains * powers_of_ten[grain_power];
+
   std::uint32_t whole = static_cast<std::uint32_t>(units / 100000000);
   std::memset(out, ' ', free_real_width);
   put_eight_digits(out + 8, static_cast<std::uint32_t>(units % 100000000));
@@ -181,7 +222,7 @@ void write_free_fixed(const Expansion& e, char* out) {
   // The whole part, one digit at least: 0 when it is zero, which is the
   // leading zero that always has room here.
   int at = static_cast<int>(put_decimal_before(out + 7, whole) - out);
-  if (!e.negative) return;
+  if ((bits >> 31) == 0) return;
   if (at == 0)  // no room left for the sign
     std::memset(out, '*', free_real_width);
   else
@@ -250,12 +291,11 @@ void render_general(float x, int w, int d, char* out) {
 
 void render_free_real(float x, char* out) {
   if (fill_non_finite(x, free_real_width, out)) return;
-  Expansion e = expansion(x);
   float magnitude = std::fabs(x);
   if (magnitude >= 0.1f && magnitude < 1000000.0f)
-    write_free_fixed(e, out);
+    write_free_fixed(std::bit_cast<std::uint32_t>(x), magnitude, out);
   else
-    write_free_scaled(e, out);
+    write_free_scaled(expansion(x), out);
 }
 
 void render_integer(std::int32_t v, int w, char* out) {
