@@ -7,11 +7,13 @@
 namespace convert {
 namespace {
 
-// The double-precision logarithm of the C library is within two units in
-// its last place of the true value, and the extended-precision one closer
-// still; a margin of 2^-40 of the value (thousands of such units) leaves
-// room to spare.
+// The natural logarithm of the C library is within about half a unit in
+// its last place of the true value; times 1/ln 10 (itself rounded) and
+// rounded again, log10 comes within two units, and the extended-precision
+// logarithm closer still. A margin of 2^-40 of the value (thousands of such
+// units) leaves room to spare.
 constexpr double margin = 0x1p-40;
+constexpr double inverse_ln10 = 0.43429448190325182765;
 
 // Whether d, close to the true value, is clearly away from both rounding
 // boundaries of single precision around f = d rounded to single precision:
@@ -33,7 +35,7 @@ bool clear_of_boundaries(double d, float f) {
 // 2^16; the rest take the extended-precision path. Either way the result is
 // the extended-precision logarithm rounded once to single precision.
 float log10_single(float value) {
-  double d = std::log10(static_cast<double>(value));
+  double d = std::log(static_cast<double>(value)) * inverse_ln10;
   float f = static_cast<float>(d);
   // log10(1) = 0 exactly; any other single-precision value gives at least
   // 10^-8 or so, so f is zero only here.
