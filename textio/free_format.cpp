@@ -144,7 +144,6 @@ static_assert(FLT_EVAL_METHOD == 0, "float operations must round to single preci
 struct Significand {
   std::uint64_t value = 0;
   int scale = 0;
-  bool fits() const { return value <= exact_integer_limit; }
 };
 
 // One real value as scanned: where it stopped, its parts, and whether what
@@ -208,7 +207,7 @@ std::uint64_t eight_digit_value(std::uint64_t digits) {
 // digits alone). It stops at the first character that cannot continue the
 // value, which the caller judges; the outcome says whether what came before
 // it is a number.
-[[gnu::always_inline]] inline RealText scan_real(const char* p, const char* end) {
+RealText scan_real(const char* p, const char* end) {
   RealText real;
   bool signed_value = p < end && (*p == '+' || *p == '-');
   if (signed_value) real.negative = *p++ == '-';
@@ -260,19 +259,22 @@ std::uint64_t eight_digit_value(std::uint64_t digits) {
 // multiplication or division are then exact floats, so its single rounding
 // gives the correctly rounded value of the text, the same as from_chars.
 // False when the value is outside that range.
-[[gnu::always_inline]] inline bool exact_real(const RealText& real, float& value) {
-  const Significand& significand = real.significand;
-  if (!significand.fits()) return false;
+[[gnu::always_inline]] inline bool exact_float(std::uint64_t significand, int scale, bool negative,
+                                               float& value) {
+  if (significand > exact_integer_limit) return false;
   float magnitude = 0.0f;
-  if (significand.value != 0) {
-    const int scale = significand.scale + real.exponent;
+  if (significand != 0) {
     if (scale < -largest_exact_power || scale > largest_exact_power) return false;
-    magnitude = static_cast<float>(significand.value);
-    magnitude = scale < 0 ? magnitude / exact_powers_of_ten[-scale]
-                          : magnitude * exact_powers_of_ten[scale];
+    magnitude = static_cast<float>(significand);
+    magnitude = scale < 0 ? magnitude / exact_powers_of_ten[-scale] : magnitude * exact_powers_of_ten[scale];
   }
-  value = real.negative ? -magnitude : magnitude;
+  value = negative ? -magnitude : magnitude;
   return true;
+}
+
+bool exact_real(const RealText& real, float& value) {
+  return exact_float(real.significand.value, real.significand.scale + real.exponent, real.negative,
+                     value);
 }
 
 // A real read straight from the record at text[at], in one pass, when it
@@ -309,14 +311,7 @@ bool quick_real(std::string_view text, std::size_t& at, float& value) {
     scale += exponent_negative ? -exponent : exponent;
   }
   if (p != end && !ends_value(*p)) return false;
-  if (significand > exact_integer_limit) return false;
-  float magnitude = 0.0f;
-  if (significand != 0) {
-    if (scale < -largest_exact_power || scale > largest_exact_power) return false;
-    magnitude = static_cast<float>(significand);
-    magnitude = scale < 0 ? magnitude / exact_powers_of_ten[-scale] : magnitude * exact_powers_of_ten[scale];
-  }
-  value = negative ? -magnitude : magnitude;
+  if (!exact_float(significand, scale, negative, value)) return false;
   at = static_cast<std::size_t>(p - text.data());
   return true;
 }
@@ -377,10 +372,6 @@ Outcome write_free_items(std::span<const OutItem> items, RecordSink& sink) {
   return record.end(sink);
 }
 
-// Step 1: find the next value, skipping blanks, tabs and line ends (blank
-// lines included). Step 2: a comma right after another comma, or first in
-// the read, is a null value. Step 3: '/' ends the read. Step 4: r*value and
-// r* give r values (or nulls) for the places that follow.
 namespace {
 
 // The everyday row of a table: every item a real and every value on the
@@ -401,6 +392,10 @@ bool read_plain_reals(std::span<const InItem> items, std::string_view record) {
 }
 
 // The general walk of a read, from the start of its first record.
+// Step 1: find the next value, skipping blanks, tabs and line ends (blank
+// lines included). Step 2: a comma right after another comma, or first in
+// the read, is a null value. Step 3: '/' ends the read. Step 4: r*value and
+// r* give r values (or nulls) for the places that follow.
 Outcome read_values(std::span<const InItem> items, std::string_view record, RecordSource& source) {
   Outcome outcome = kOk;
   std::size_t at = 0;
