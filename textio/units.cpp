@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -130,6 +131,19 @@ InputStream::InputStream(int fd, bool lf_alone)
     : fd_(fd), lf_alone_(lf_alone), buffer_(new char[kInputBlock]) {}
 
 Outcome InputStream::next(std::string_view& record) {
+  // The usual case first: a whole line ended by CR LF among the bytes read.
+  // Anything else (no line end yet, a bare LF, Ctrl-Z, a line too long) is
+  // judged by scan_record below.
+  const char* data = buffer_.get() + begin_;
+  std::size_t window = std::min(end_ - begin_, kMaxRecord + 2);
+  if (window > 0 && data[0] != '\x1a') {
+    const char* lf = static_cast<const char*>(std::memchr(data, '\n', window));
+    if (lf != nullptr && lf != data && lf[-1] == '\r') {
+      record = std::string_view(data, static_cast<std::size_t>(lf - 1 - data));
+      begin_ += static_cast<std::size_t>(lf + 1 - data);
+      return kOk;
+    }
+  }
   for (;;) {
     std::string_view rest(buffer_.get() + begin_, end_ - begin_);
     ScannedRecord scanned = scan_record(rest, at_eof_, lf_alone_);
