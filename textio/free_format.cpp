@@ -1,13 +1,11 @@
 #include "textio/free_format.h"
 
-#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "textio/digits.h"
 #include "textio/render.h"
 
 namespace textio {
@@ -159,40 +157,13 @@ struct RealText {
   Significand significand;
 };
 
-// The value of eight digit bytes (0 to 9 each, the first in the lowest
-// byte) in three multiplications.
-std::uint64_t eight_digit_value(std::uint64_t digits) {
-  digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFull;
-  digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFFull;
-  return (digits * 10000 + (digits >> 32)) & 0xFFFFFFFFull;
-}
-
 // Digits from p on, accumulated into value (held once it is far past 2^24,
-// so that it never overflows); returns the first non-digit. Eight bytes
-// are looked at together while the text has them: the first non-digit
-// among them is found with two additions and a mask, so the loop does not
-// branch on every character.
+// so that it never overflows); returns the first non-digit. The value is
+// kept in a local: the bytes read through p could alias it, which would
+// otherwise cost a load and a store for every digit.
 [[gnu::always_inline]] inline const char* scan_digits(const char* p, const char* end, std::uint64_t& value) {
-  constexpr std::uint64_t held = std::uint64_t{1} << 36;
-  constexpr std::uint64_t zeros = 0x3030303030303030ull;
+  constexpr std::uint64_t held = std::uint64_t{1} << 40;
   std::uint64_t v = value;
-  while (end - p >= 8) {
-    std::uint64_t chunk;
-    std::memcpy(&chunk, p, 8);
-    // A byte's high bit is set here when it lies below '0' (the subtraction
-    // wraps) or above '9' (the addition reaches 0x80); carries and borrows
-    // only travel upwards, so every byte below the first one flagged is a
-    // digit and counted right.
-    std::uint64_t digits = chunk - zeros;
-    std::uint64_t flags = (digits | (chunk + 0x4646464646464646ull)) & 0x8080808080808080ull;
-    int n = flags == 0 ? 8 : std::countr_zero(flags) >> 3;
-    if (n > 0 && v < held) v = v * powers_of_ten[n] + eight_digit_value(digits << (64 - 8 * n));
-    p += n;
-    if (n < 8) {
-      value = v;
-      return p;
-    }
-  }
   for (; p < end; ++p) {
     unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
     if (digit > 9) break;
