@@ -540,6 +540,7 @@ Outcome UnitTable::empty_file(std::int32_t number) {
   return outcome == kOk ? unit->prepare_to_write() : outcome;
 }
 
+// A unit already connected is found before any rule for connecting one.
 Outcome UnitTable::connect_automatically(std::int32_t number, bool reading, Unit*& unit) {
   Unit** slot = slot_of(number);
   if (slot != nullptr) {
@@ -562,12 +563,7 @@ Outcome UnitTable::connect_automatically(std::int32_t number, bool reading, Unit
   return kOk;
 }
 
-// A unit already connected is found without the rules for connecting one.
 Outcome UnitTable::for_write(std::int32_t number, RecordSink*& sink) {
-  if (Unit** slot = slot_of(number)) {
-    sink = *slot;
-    return kOk;
-  }
   Unit* unit = nullptr;
   Outcome outcome = connect_automatically(number, false, unit);
   sink = unit;
@@ -575,10 +571,6 @@ Outcome UnitTable::for_write(std::int32_t number, RecordSink*& sink) {
 }
 
 Outcome UnitTable::for_read(std::int32_t number, RecordSource*& source) {
-  if (Unit** slot = slot_of(number)) {
-    source = *slot;
-    return kOk;
-  }
   Unit* unit = nullptr;
   Outcome outcome = connect_automatically(number, true, unit);
   source = unit;
