@@ -7,6 +7,7 @@
 // boundary (so the last bits of single precision cannot move it).
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -161,6 +162,15 @@ void four_jump_echo(Dialogue& d) {
 void four_console_summary(Dialogue& d) {
   d.shows(summary_records(4, "Zinc", four_summary)).shows(estimates_records(four_estimates));
 }
+// The two results-file questions, each answered with the names in turn
+// (all but the last refused), and the echo of the file written.
+void four_results_files(Dialogue& d, std::initializer_list<const char*> edf_names,
+                        std::initializer_list<const char*> jump_names) {
+  for (const char* name : edf_names) d.edf_file(name);
+  four_edf_echo(d);
+  for (const char* name : jump_names) d.jump_file(name);
+  four_jump_echo(d);
+}
 
 std::string four_edf_bytes() {
   std::string bytes;
@@ -190,10 +200,8 @@ TEST(VarnekResults, ReportShowsValidEstimatesOnTheSummaryPage) {
   ScratchFolder folder;
   folder.write("FOUR.DAT", four_table);
   Dialogue d = four_dialogue();
-  d.disk("Y").edf_file("four.edf");
-  four_edf_echo(d);
-  d.jump_file("four.jmp");
-  four_jump_echo(d);
+  d.disk("Y");
+  four_results_files(d, {"four.edf"}, {"four.jmp"});
   d.printout("Y").no_plots();
 
   const ProgramRun run = run_varnek(d, folder);
@@ -333,10 +341,8 @@ TEST(VarnekResults, AsksAgainForAResultsFileThatCannotBeOpened) {
   ScratchFolder folder;
   folder.write("FOUR.DAT", four_table);
   Dialogue d = four_dialogue();
-  d.disk("y").edf_file("nodir/e.txt").edf_file("fo ur.edf");
-  four_edf_echo(d);
-  d.jump_file("nodir/j.txt").jump_file("four.jmp");
-  four_jump_echo(d);
+  d.disk("y");
+  four_results_files(d, {"nodir/e.txt", "fo ur.edf"}, {"nodir/j.txt", "four.jmp"});
   d.printout("n");
   four_console_summary(d);
   d.no_plots();
@@ -354,10 +360,8 @@ TEST(VarnekResults, ReplacesExistingFilesNamedForResults) {
   folder.write("FOUR.DAT", four_table);
   folder.write("OLD.TXT", std::string(500, 'x') + crlf);
   Dialogue d = four_dialogue();
-  d.disk("y").edf_file("old.txt");
-  four_edf_echo(d);
-  d.jump_file("four.dat");
-  four_jump_echo(d);
+  d.disk("y");
+  four_results_files(d, {"old.txt"}, {"four.dat"});
   d.printout("n");
   four_console_summary(d);
   d.no_plots();
@@ -402,12 +406,7 @@ TEST_P(VarnekYesNo, FirstCharacterYMeansYes) {
   folder.write("FOUR.DAT", four_table);
   Dialogue d = four_dialogue();
   d.disk(c.typed);
-  if (c.yes) {
-    d.edf_file("four.edf");
-    four_edf_echo(d);
-    d.jump_file("four.jmp");
-    four_jump_echo(d);
-  }
+  if (c.yes) four_results_files(d, {"four.edf"}, {"four.jmp"});
   d.printout(c.typed);
   if (!c.yes) four_console_summary(d);
   d.no_plots();
