@@ -1,11 +1,13 @@
 #include "textio/free_format.h"
 
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "textio/digits.h"
 #include "textio/render.h"
 
 namespace textio {
@@ -248,29 +250,88 @@ bool exact_real(const RealText& real, float& value) {
                      value);
 }
 
+// Eight bytes of the record from p on as one little-endian word, without
+// reading outside the record: near its end the last eight bytes are loaded
+// and shifted down, and a record shorter than eight bytes is copied. Places
+// past the end read as zero bytes, which are not digits.
+[[gnu::always_inline]] inline std::uint64_t load_eight(const char* p, const char* begin,
+                                                      const char* end) {
+  std::size_t left = static_cast<std::size_t>(end - p);
+  std::uint64_t word = 0;
+  if (left >= 8) {
+    std::memcpy(&word, p, 8);
+  } else if (end - begin >= 8) {
+    std::memcpy(&word, end - 8, 8);
+    word = left == 0 ? 0 : word >> (8 * (8 - left));
+  } else {
+    std::memcpy(&word, p, left);
+  }
+  return word;
+}
+
+// How many of the word's bytes, from the first, are digits (8 when all
+// are). A byte is a digit when its high half is 3 and adding 6 leaves it
+// so; the carry out of a byte of 0xFA or more reaches only later bytes,
+// which come after the first non-digit.
+[[gnu::always_inline]] inline unsigned leading_digits(std::uint64_t word) {
+  constexpr std::uint64_t high_halves = 0xF0F0F0F0F0F0F0F0ull;
+  constexpr std::uint64_t threes = 0x3030303030303030ull;
+  std::uint64_t not_three = (word & high_halves) ^ threes;
+  std::uint64_t above_nine = ((word + 0x0606060606060606ull) & high_halves) ^ threes;
+  std::uint64_t non_digits = not_three | above_nine;
+  return non_digits == 0 ? 8 : static_cast<unsigned>(std::countr_zero(non_digits)) / 8;
+}
+
+// The value of the first n (1 to 8) digits of the word, the first one most
+// significant: they are moved to the top, below them zeros lead, and pairs,
+// fours and eights of digits are combined in three multiplications.
+[[gnu::always_inline]] inline std::uint64_t digits_value(std::uint64_t word, unsigned n) {
+  std::uint64_t v = (word - 0x3030303030303030ull) << (8 * (8 - n));
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
+  return (v * 10000 + (v >> 32)) & 0xFFFFFFFFull;
+}
+
+// A run of up to eight digits at p, read in one step: adds them to
+// significand and returns their count, or -1 when a ninth digit follows
+// (such a value is left to the general path).
+[[gnu::always_inline]] inline int digit_run(const char* p, const char* begin, const char* end,
+                                            std::uint64_t& significand) {
+  std::uint64_t word = load_eight(p, begin, end);
+  unsigned n = leading_digits(word);
+  if (n == 0) return 0;
+  if (n == 8 && end - p > 8 && is_digit(p[8])) return -1;
+  significand = significand * powers_of_ten[n] + digits_value(word, n);
+  return static_cast<int>(n);
+}
+
 // A real read straight from the record at text[at], in one pass, when it
-// is written the everyday way (sign, digits, point, digits, then perhaps
-// E or e and at most three exponent digits), ends at a separator or the
-// record's end, and converts exactly in one float operation. Everything
-// else (D exponents, repeat counts, long values, errors) is left to the
-// general path and false returned; what is accepted here is read the same
-// by scan_real and exact_real.
+// is written the everyday way (sign, up to eight digits, point, up to
+// eight digits, then perhaps E or e and at most three exponent digits),
+// ends at a separator or the record's end, and converts exactly in one
+// float operation. Everything else (D exponents, repeat counts, long
+// values, errors) is left to the general path and false returned; what is
+// accepted here is read the same by scan_real and exact_real.
 bool quick_real(std::string_view text, std::size_t& at, float& value) {
-  const char* p = text.data() + at;
-  const char* end = text.data() + text.size();
+  const char* begin = text.data();
+  const char* p = begin + at;
+  const char* end = begin + text.size();
   bool negative = *p == '-';
   if (negative || *p == '+') ++p;
-  const char* mantissa = p;
   std::uint64_t significand = 0;
-  p = scan_digits(p, end, significand);
+  int whole = digit_run(p, begin, end, significand);
+  if (whole < 0) return false;
+  p += whole;
   int scale = 0;
   if (p < end && *p == '.') {
-    const char* decimals = ++p;
-    p = scan_digits(p, end, significand);
-    scale = static_cast<int>(decimals - p);
-    if (p - mantissa == 1) return false;  // a point alone
+    ++p;
+    int decimals = digit_run(p, begin, end, significand);
+    if (decimals < 0 || whole + decimals == 0) return false;  // long, or a point alone
+    p += decimals;
+    scale = -decimals;
+  } else if (whole == 0) {
+    return false;
   }
-  if (p == mantissa) return false;
   if (p < end && (*p == 'e' || *p == 'E')) {
     ++p;
     bool exponent_negative = p < end && *p == '-';
@@ -287,46 +348,43 @@ bool quick_real(std::string_view text, std::size_t& at, float& value) {
   return true;
 }
 
-// The length of the one record that a list of numbers alone makes (a blank,
-// the fields and a blank between each two), or 0 when the list holds a
-// text or would need more than one record.
-std::size_t single_number_record(std::span<const OutItem> items) {
-  std::size_t length = 1;
-  for (const OutItem& item : items) {
-    if (item.kind() == OutItem::Kind::Text) return 0;
-    length += number_width(item) + (length > 1 ? 1 : 0);
-  }
-  return length <= kMaxRecord ? length : 0;
-}
+// A list of numbers alone makes one record when it has no more items than
+// this: a blank, then fields of at most 16 places, each after a blank.
+constexpr std::size_t kNumbersInOneRecord = (kMaxRecord - 1) / (kRealField + 1);
 
-// The one record of a list of numbers, laid out at line in one pass.
-void lay_out_numbers(std::span<const OutItem> items, char* line) {
+// The everyday write of a few numbers, made in one pass straight into the
+// sink's buffer: room for the longest such record is reserved, the fields
+// are rendered there and only the length reached is committed. False (and
+// nothing written) when the list holds a text, is too long for one record,
+// or the sink offers no room; the general walk then writes it.
+bool write_numbers_in_place(std::span<const OutItem> items, RecordSink& sink, Outcome& outcome) {
+  if (items.size() > kNumbersInOneRecord) return false;
+  char* line = sink.reserve(1 + items.size() * (kRealField + 1));
+  if (line == nullptr) return false;
   char* at = line;
   *at++ = ' ';
   for (const OutItem& item : items) {
     if (at != line + 1) *at++ = ' ';
-    render_number(item, at);
-    at += number_width(item);
+    switch (item.kind()) {
+      case OutItem::Kind::Integer:
+        render_integer(item.integer(), static_cast<int>(kIntegerField), at);
+        at += kIntegerField;
+        break;
+      case OutItem::Kind::Real:
+        render_free_real(item.real(), at);
+        at += kRealField;
+        break;
+      case OutItem::Kind::Text: return false;
+    }
   }
-}
-
-// The everyday write of a few numbers: rendered straight into the sink's
-// buffer when it offers room, else built here and handed over.
-Outcome write_number_record(std::span<const OutItem> items, std::size_t length, RecordSink& sink) {
-  if (char* place = sink.reserve(length)) {
-    lay_out_numbers(items, place);
-    return sink.commit(length);
-  }
-  char line[kMaxRecord];
-  lay_out_numbers(items, line);
-  return sink.put(std::string_view(line, length));
+  outcome = sink.commit(static_cast<std::size_t>(at - line));
+  return true;
 }
 
 }  // namespace
 
 Outcome write_free_items(std::span<const OutItem> items, RecordSink& sink) {
-  if (std::size_t length = single_number_record(items); length != 0)
-    return write_number_record(items, length, sink);
+  if (Outcome outcome = kOk; write_numbers_in_place(items, sink, outcome)) return outcome;
   OutputRecord record;
   Outcome outcome = record.skip(1);
   bool after_number = false;

@@ -25,9 +25,10 @@ constexpr std::size_t kMaxRecord = 1024;
 class RecordSink {
  public:
   virtual Outcome put(std::string_view record) = 0;
-  // A place for the n characters of the next record, to be written there
-  // and ended by commit(n); nullptr when the sink has none ready, and put
-  // is used instead.
+  // A place for up to n characters of the next record, to be written there
+  // and ended by commit(m) with m <= n, the record's length; nullptr when
+  // the sink has none ready, and put is used instead. A place not committed
+  // is given up at the next call.
   virtual char* reserve(std::size_t) { return nullptr; }
   virtual Outcome commit(std::size_t) { return kOk; }
 

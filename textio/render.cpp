@@ -289,13 +289,43 @@ void render_general(float x, int w, int d, char* out) {
   std::memset(out + (w - general_tail), ' ', general_tail);
 }
 
+namespace {
+
+// The free-format fields made last, kept by the bits of their values: a
+// table's row is commonly written twice, to its file and echoed on the
+// screen, and the second time its fields are copied. The slot is picked by
+// a multiplicative hash of the bits; a slot holding another value is simply
+// overwritten. Non-finite values are never kept, so the initial all-ones
+// bits (a NaN) match nothing. A new field is made in place and copied into
+// its slot afterwards, so that nothing waits for that copy.
+struct KeptField {
+  std::uint32_t bits = ~std::uint32_t{0};
+  char text[free_real_width];
+};
+constexpr int kept_field_bits = 3;
+KeptField kept_fields[1 << kept_field_bits];
+
+KeptField& kept_field_for(std::uint32_t bits) {
+  return kept_fields[(bits * 0x9E3779B1u) >> (32 - kept_field_bits)];
+}
+
+}  // namespace
+
 void render_free_real(float x, char* out) {
   if (fill_non_finite(x, free_real_width, out)) return;
+  std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+  KeptField& kept = kept_field_for(bits);
+  if (kept.bits == bits) {
+    std::memcpy(out, kept.text, free_real_width);
+    return;
+  }
   float magnitude = std::fabs(x);
   if (magnitude >= 0.1f && magnitude < 1000000.0f)
-    write_free_fixed(std::bit_cast<std::uint32_t>(x), magnitude, out);
+    write_free_fixed(bits, magnitude, out);
   else
     write_free_scaled(expansion(x), out);
+  kept.bits = bits;
+  std::memcpy(kept.text, out, free_real_width);
 }
 
 void render_integer(std::int32_t v, int w, char* out) {

@@ -436,9 +436,18 @@ UnitTable::~UnitTable() {
   }
 }
 
+// The slot where a unit of the same hint was found last is tried first: a
+// program's row loop alternates between a few units, each found at once.
+// Only one unit has a number, so a slot holding it is the one.
 Unit** UnitTable::slot_of(std::int32_t number) {
-  for (int i = 0; i < slots_in_use_; ++i)
-    if (units_[i] != nullptr && units_[i]->number() == number) return &units_[i];
+  int& hint = slot_hints_[static_cast<std::uint32_t>(number) % kSlotHints];
+  if (units_[hint] != nullptr && units_[hint]->number() == number) return &units_[hint];
+  for (int i = 0; i < slots_in_use_; ++i) {
+    if (units_[i] != nullptr && units_[i]->number() == number) {
+      hint = i;
+      return &units_[i];
+    }
+  }
   return nullptr;
 }
 

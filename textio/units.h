@@ -145,6 +145,8 @@ class UnitTable {
   // Slots from here on have never held a unit: a search stops here, so
   // finding one of the few units a program uses takes a few steps.
   int slots_in_use_ = 0;
+  static constexpr int kSlotHints = 8;
+  int slot_hints_[kSlotHints] = {};
 };
 
 // The one unit table of the process.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <string>
 
 #include "textio/free_format.h"
@@ -74,19 +75,15 @@ TEST(RealValues, SignOfZeroIsKept) {
 // Values such as a survey table holds: up to nine significant digits,
 // placed anywhere from 10^-14 to 10^14, so that both the short path and
 // the general one are crossed many times at their borders.
-TEST(RealValues, AgreesWithTheNearestFloatOverRandomDecimals) {
-  std::mt19937 generator(20240611u);
-  std::uniform_int_distribution<int> digit_count(1, 9);
-  std::uniform_int_distribution<int> digit(0, 9);
-  std::uniform_int_distribution<int> point_shift(-14, 14);
-  std::uniform_int_distribution<int> exponent(-4, 4);
-  std::bernoulli_distribution coin(0.5);
-  for (int trial = 0; trial < 200000; ++trial) {
+class RandomDecimals {
+ public:
+  explicit RandomDecimals(std::uint32_t seed) : generator_(seed) {}
+  std::string next() {
     std::string digits;
-    const int n = digit_count(generator);
-    for (int i = 0; i < n; ++i) digits += static_cast<char>('0' + digit(generator));
+    const int n = digit_count_(generator_);
+    for (int i = 0; i < n; ++i) digits += static_cast<char>('0' + digit_(generator_));
     // Put the point somewhere in, before or after the digits.
-    const int shift = point_shift(generator);
+    const int shift = point_shift_(generator_);
     std::string text;
     if (shift <= 0) {
       text = "0." + std::string(static_cast<std::size_t>(-shift), '0') + digits;
@@ -95,12 +92,59 @@ TEST(RealValues, AgreesWithTheNearestFloatOverRandomDecimals) {
     } else {
       text = digits + std::string(static_cast<std::size_t>(shift - n), '0') + ".";
     }
-    if (coin(generator)) text += "E" + std::to_string(exponent(generator));
-    if (coin(generator)) text = "-" + text;
+    if (coin_(generator_)) text += "E" + std::to_string(exponent_(generator_));
+    if (coin_(generator_)) text = "-" + text;
+    return text;
+  }
+
+ private:
+  std::mt19937 generator_;
+  std::uniform_int_distribution<int> digit_count_{1, 9};
+  std::uniform_int_distribution<int> digit_{0, 9};
+  std::uniform_int_distribution<int> point_shift_{-14, 14};
+  std::uniform_int_distribution<int> exponent_{-4, 4};
+  std::bernoulli_distribution coin_{0.5};
+};
+
+TEST(RealValues, AgreesWithTheNearestFloatOverRandomDecimals) {
+  RandomDecimals decimals(20240611u);
+  for (int trial = 0; trial < 200000; ++trial) {
+    const std::string text = decimals.next();
     const float want = nearest_float(text);
     float got = 0.0f;
     ASSERT_EQ(parse_real_value(text, got), kOk) << text;
     ASSERT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(want)) << text;
+  }
+}
+
+// The same values read from a table's records, where most are taken in one
+// pass straight from the record: alone in a record shorter or longer than
+// eight bytes, first or last among others, and after a tab. The value read
+// is the second place of the list when it follows another value.
+TEST(RealValues, RecordsReadTheNearestFloat) {
+  struct Placing {
+    const char* before;
+    const char* after;
+  };
+  const Placing placings[] = {{"", ""},     {"  ", ""},       {"", " 7"},
+                              {"1 ", ""},   {"123456789 ", ""}, {"\t", "\t2.5"},
+                              {"", ",3"},   {"4.25e1 ", " /"}};
+  RandomDecimals decimals(19870402u);
+  for (int trial = 0; trial < 40000; ++trial) {
+    const std::string text = decimals.next();
+    const float want = nearest_float(text);
+    for (const Placing& placing : placings) {
+      const std::string record = placing.before + text + placing.after + "\r\n";
+      const bool second = std::string(placing.before).find_first_not_of(" \t") != std::string::npos;
+      float values[2] = {-1.0f, -1.0f};
+      textio::MemorySource source(record);
+      ASSERT_EQ(textio::read_free_items({{textio::InItem(std::span<float>(values, second ? 2 : 1))}},
+                                        source),
+                kOk)
+          << record;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(values[second ? 1 : 0]), std::bit_cast<std::uint32_t>(want))
+          << record;
+    }
   }
 }
 
