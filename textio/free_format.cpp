@@ -312,7 +312,7 @@ bool exact_real(const RealText& real, float& value) {
 // float operation. Everything else (D exponents, repeat counts, long
 // values, errors) is left to the general path and false returned; what is
 // accepted here is read the same by scan_real and exact_real.
-bool quick_real(std::string_view text, std::size_t& at, float& value) {
+[[gnu::always_inline]] inline bool quick_real(std::string_view text, std::size_t& at, float& value) {
   const char* begin = text.data();
   const char* p = begin + at;
   const char* end = begin + text.size();
