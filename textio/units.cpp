@@ -438,7 +438,7 @@ UnitTable::~UnitTable() {
 
 // The slot where a unit of the same hint was found last is tried first: a
 // program's row loop alternates between a few units, each found at once.
-// Only one unit has a number, so a slot holding it is the one.
+// A number names one connected unit at most, so a slot holding it is the one.
 Unit** UnitTable::slot_of(std::int32_t number) {
   int& hint = slot_hints_[static_cast<std::uint32_t>(number) % kSlotHints];
   if (units_[hint] != nullptr && units_[hint]->number() == number) return &units_[hint];
