@@ -4,17 +4,19 @@
 # positive rows) done by a mawk one-liner on the same file. The two are
 # timed in alternation, ROUNDS times each; the medians, the input rate, the
 # ratio and dorvane's peak resident memory (one more run, under
-# /usr/bin/time) are printed. A third program, conversion_floor, is timed
-# in the same alternation: it parses every value and takes the logarithm
-# as dorvane must, but writes fixed records of the same lengths, so its
-# ratio is the most any conversion that renders its fields can reach on
-# this machine. Not a test: it fails only when a program fails.
+# /usr/bin/time) are printed. Two reference conversions without the record
+# layer's rules are timed in the same alternation: "plain" parses with
+# std::from_chars and renders with std::to_chars into large buffers;
+# "floor" parses and takes the logarithm the same way but writes fixed
+# records of the same lengths, so its ratio is the most any conversion
+# that renders its fields can reach on this machine. Not a test: it fails
+# only when a program fails.
 #
 # Usage: scripts/bench-dorvane.sh BUILD_DIR   (ROWS and ROUNDS may be set)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 dorvane=$build/convert/dorvane
-floor=$build/bench/floor/conversion_floor
+reference=$build/bench/floor/reference_conversion
 rows=${ROWS:-1000000}
 rounds=${ROUNDS:-5}
 work=$(mktemp -d)
@@ -31,10 +33,10 @@ mawk -v rows="$rows" 'BEGIN {
 }' >"$work/BENCH.DAT"
 printf 'BENCH.DAT\n4\n1\n3\nOUT.DAT\n' >"$work/answers"
 
-python3 - "$dorvane" "$floor" "$work" "$rounds" <<'PY'
+python3 - "$dorvane" "$reference" "$work" "$rounds" <<'PY'
 import os, statistics, subprocess, sys, time
 
-dorvane, floor, work, rounds = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+dorvane, reference, work, rounds = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 table = os.path.join(work, "BENCH.DAT")
 mawk_program = r'$3 > 0 { printf " %16.8f %16.8f\r\n", $1, log($3) / log(10) }'
 
@@ -51,18 +53,20 @@ def run_dorvane(prefix=()):
     with open(os.path.join(work, "answers"), "rb") as answers, open(os.devnull, "wb") as screen:
         return timed([*prefix, dorvane], answers, screen)
 
-def run_floor():
+def run_reference(mode):
     with open(os.devnull, "wb") as screen:
-        return timed([floor, table, os.path.join(work, "FLOOR.DAT")], subprocess.DEVNULL, screen)
+        return timed([reference, mode, table, os.path.join(work, "REFERENCE.DAT")],
+                     subprocess.DEVNULL, screen)
 
 def run_mawk():
     with open(os.path.join(work, "mawk.out"), "wb") as out:
         return timed(["mawk", mawk_program, table], subprocess.DEVNULL, out)
 
-dorvane_times, floor_times, mawk_times = [], [], []
+dorvane_times, plain_times, floor_times, mawk_times = [], [], [], []
 for _ in range(rounds):
     dorvane_times.append(run_dorvane())
-    floor_times.append(run_floor())
+    plain_times.append(run_reference("plain"))
+    floor_times.append(run_reference("floor"))
     mawk_times.append(run_mawk())
 
 # The child's own peak: measured from outside the fork, which would
@@ -73,12 +77,13 @@ peak = int(open(rss_file).read().split()[-1])
 
 megabytes = os.path.getsize(table) / 1e6
 d, m = statistics.median(dorvane_times), statistics.median(mawk_times)
-f = statistics.median(floor_times)
+p, f = statistics.median(plain_times), statistics.median(floor_times)
 converted = sum(1 for _ in open(os.path.join(work, "OUT.DAT"), "rb"))
 print(f"bench-dorvane: {megabytes:.1f} MB table, {converted} rows converted, {rounds} rounds each")
 print(f"  dorvane  median {d:.3f} s  {megabytes / d:7.1f} MB/s  peak RSS {peak / 1024:.1f} MiB")
 print(f"  mawk     median {m:.3f} s  {megabytes / m:7.1f} MB/s")
+print(f"  plain    median {p:.3f} s  {megabytes / p:7.1f} MB/s  (from_chars, to_chars, no record rules)")
 print(f"  floor    median {f:.3f} s  {megabytes / f:7.1f} MB/s  (parse and log10 only, fixed records)")
 print(f"  ratio    dorvane is {m / d:.1f}x mawk (goal: at least 8x; RSS goal: under 8 MiB)")
-print(f"           the floor is {m / f:.1f}x mawk: no conversion that renders its fields gets past it")
+print(f"           plain is {m / p:.1f}x; the floor is {m / f:.1f}x, past which no conversion that renders its fields gets")
 PY
