@@ -4,13 +4,14 @@
 # positive rows) done by a mawk one-liner on the same file. The two are
 # timed in alternation, ROUNDS times each; the medians, the input rate, the
 # ratio and dorvane's peak resident memory (one more run, under
-# /usr/bin/time) are printed. Two reference conversions without the record
-# layer's rules are timed in the same alternation: "plain" parses with
-# std::from_chars and renders with std::to_chars into large buffers;
-# "floor" parses and takes the logarithm the same way but writes fixed
-# records of the same lengths, so its ratio is the most any conversion
-# that renders its fields can reach on this machine. Not a test: it fails
-# only when a program fails.
+# /usr/bin/time) are printed. Three reference conversions without the
+# record layer's rules are timed in the same alternation: "plain" parses
+# with std::from_chars and renders with std::to_chars into large buffers;
+# "fields" renders with the text layer's own field renderers instead, and
+# so writes dorvane's very records; "floor" parses and takes the logarithm
+# the same way but writes fixed records of the same lengths, so its ratio
+# is the most any conversion that renders its fields can reach on this
+# machine. Not a test: it fails only when a program fails.
 #
 # Usage: scripts/bench-dorvane.sh BUILD_DIR   (ROWS and ROUNDS may be set)
 set -euo pipefail
@@ -62,11 +63,13 @@ def run_mawk():
     with open(os.path.join(work, "mawk.out"), "wb") as out:
         return timed(["mawk", mawk_program, table], subprocess.DEVNULL, out)
 
-dorvane_times, plain_times, floor_times, mawk_times = [], [], [], []
+references = ("plain", "fields", "floor")
+dorvane_times, mawk_times = [], []
+reference_times = {mode: [] for mode in references}
 for _ in range(rounds):
     dorvane_times.append(run_dorvane())
-    plain_times.append(run_reference("plain"))
-    floor_times.append(run_reference("floor"))
+    for mode in references:
+        reference_times[mode].append(run_reference(mode))
     mawk_times.append(run_mawk())
 
 # The child's own peak: measured from outside the fork, which would
@@ -77,13 +80,16 @@ peak = int(open(rss_file).read().split()[-1])
 
 megabytes = os.path.getsize(table) / 1e6
 d, m = statistics.median(dorvane_times), statistics.median(mawk_times)
-p, f = statistics.median(plain_times), statistics.median(floor_times)
+r = {mode: statistics.median(times) for mode, times in reference_times.items()}
 converted = sum(1 for _ in open(os.path.join(work, "OUT.DAT"), "rb"))
 print(f"bench-dorvane: {megabytes:.1f} MB table, {converted} rows converted, {rounds} rounds each")
 print(f"  dorvane  median {d:.3f} s  {megabytes / d:7.1f} MB/s  peak RSS {peak / 1024:.1f} MiB")
 print(f"  mawk     median {m:.3f} s  {megabytes / m:7.1f} MB/s")
-print(f"  plain    median {p:.3f} s  {megabytes / p:7.1f} MB/s  (from_chars, to_chars, no record rules)")
-print(f"  floor    median {f:.3f} s  {megabytes / f:7.1f} MB/s  (parse and log10 only, fixed records)")
+notes = {"plain": "from_chars and to_chars, no record rules",
+         "fields": "from_chars and dorvane's field renderers, no record rules",
+         "floor": "parse and log10 only, fixed records"}
+for mode in references:
+    print(f"  {mode:8s} median {r[mode]:.3f} s  {megabytes / r[mode]:7.1f} MB/s  {m / r[mode]:4.1f}x mawk  ({notes[mode]})")
 print(f"  ratio    dorvane is {m / d:.1f}x mawk (goal: at least 8x; RSS goal: under 8 MiB)")
-print(f"           plain is {m / p:.1f}x; the floor is {m / f:.1f}x, past which no conversion that renders its fields gets")
+print(f"           no conversion that renders its fields gets past the floor's {m / r['floor']:.1f}x")
 PY

@@ -11,8 +11,12 @@
 //          decimals, right-justified in 16 places; the count in 11): the
 //          plain, well-written conversion with standard-library parsing and
 //          formatting and large buffers.
+//   fields the same, with the fields rendered by the text layer's own
+//          free-format field renderers: the records dorvane writes, byte
+//          for byte, at the cost of the parsing, the logarithm and the
+//          rendering alone.
 //
-// Usage: reference_conversion floor|plain TABLE NEW_TABLE
+// Usage: reference_conversion floor|plain|fields TABLE NEW_TABLE
 // (the echo goes to standard output)
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,6 +27,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <utility>
+
+#include "textio/render.h"
 
 namespace {
 
@@ -67,13 +74,25 @@ char* put_field(char* at, int width, Format format) {
   return at + width;
 }
 
-char* put_real(char* at, float value) {
+enum class Mode { Floor, Plain, Fields };
+
+char* put_real(char* at, float value, Mode mode) {
+  if (mode == Mode::Fields) {
+    *at++ = ' ';
+    textio::render_free_real(value, at);
+    return at + 16;
+  }
   return put_field(at, 16, [value](char* first, char* last) {
     return std::to_chars(first, last, value, std::chars_format::fixed, 8).ptr;
   });
 }
 
-char* put_count(char* at, std::int32_t count) {
+char* put_count(char* at, std::int32_t count, Mode mode) {
+  if (mode == Mode::Fields) {
+    *at++ = ' ';
+    textio::render_integer(count, 11, at);
+    return at + 11;
+  }
   return put_field(at, 11, [count](char* first, char* last) { return std::to_chars(first, last, count).ptr; });
 }
 
@@ -85,12 +104,23 @@ char* put_line_end(char* at) {
 
 volatile float kept_checksum;
 
+bool parse_mode(std::string_view name, Mode& mode) {
+  const std::pair<std::string_view, Mode> modes[] = {
+      {"floor", Mode::Floor}, {"plain", Mode::Plain}, {"fields", Mode::Fields}};
+  for (const auto& [text, value] : modes) {
+    if (name != text) continue;
+    mode = value;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool plain = argc == 4 && std::string_view(argv[1]) == "plain";
-  if (argc != 4 || (!plain && std::string_view(argv[1]) != "floor")) {
-    std::fprintf(stderr, "usage: reference_conversion floor|plain TABLE NEW_TABLE\n");
+  Mode mode = Mode::Floor;
+  if (argc != 4 || !parse_mode(argv[1], mode)) {
+    std::fprintf(stderr, "usage: reference_conversion floor|plain|fields TABLE NEW_TABLE\n");
     return 2;
   }
   int in = ::open(argv[2], O_RDONLY);
@@ -123,15 +153,15 @@ int main(int argc, char** argv) {
       float log_value = static_cast<float>(std::log10(static_cast<double>(values[2])));
       checksum += log_value + values[0];
       bool written = false;
-      if (plain) {
-        char line[128];
-        char* end_of_table = put_line_end(put_real(put_real(line, values[0]), log_value));
-        written = table.put({line, static_cast<std::size_t>(end_of_table - line)});
-        char* end_of_echo =
-            put_line_end(put_real(put_real(put_real(put_count(line, count), values[0]), values[2]), log_value));
-        written = written && echo.put({line, static_cast<std::size_t>(end_of_echo - line)});
-      } else {
+      if (mode == Mode::Floor) {
         written = table.put(fixed_table_record) && echo.put(fixed_echo_record);
+      } else {
+        char line[128];
+        char* end_of_table = put_line_end(put_real(put_real(line, values[0], mode), log_value, mode));
+        written = table.put({line, static_cast<std::size_t>(end_of_table - line)});
+        char* end_of_echo = put_line_end(put_real(
+            put_real(put_real(put_count(line, count, mode), values[0], mode), values[2], mode), log_value, mode));
+        written = written && echo.put({line, static_cast<std::size_t>(end_of_echo - line)});
       }
       if (!written) return 1;
     }
