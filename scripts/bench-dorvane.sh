@@ -10,8 +10,9 @@
 # "fields" renders with the text layer's own field renderers instead, and
 # so writes dorvane's very records; "floor" parses and takes the logarithm
 # the same way but writes fixed records of the same lengths, so its ratio
-# is the most any conversion that renders its fields can reach on this
-# machine. Not a test: it fails only when a program fails.
+# is the most a conversion that parses as fast as the standard library
+# and renders its fields can reach on this machine. Not a test: it fails
+# only when a program fails.
 #
 # Usage: scripts/bench-dorvane.sh BUILD_DIR   (ROWS and ROUNDS may be set)
 set -euo pipefail
@@ -91,5 +92,5 @@ notes = {"plain": "from_chars and to_chars, no record rules",
 for mode in references:
     print(f"  {mode:8s} median {r[mode]:.3f} s  {megabytes / r[mode]:7.1f} MB/s  {m / r[mode]:4.1f}x mawk  ({notes[mode]})")
 print(f"  ratio    dorvane is {m / d:.1f}x mawk (goal: at least 8x; RSS goal: under 8 MiB)")
-print(f"           no conversion that renders its fields gets past the floor's {m / r['floor']:.1f}x")
+print(f"           a conversion parsing at from_chars' speed and rendering its fields stays below the floor's {m / r['floor']:.1f}x")
 PY

@@ -1,4 +1,4 @@
-// Two reference conversions of the benchmark's table, with none of the
+// Three reference conversions of the benchmark's table, with none of the
 // record layer's rules, timed beside dorvane and mawk:
 //
 //   floor  parses each line's four values with std::from_chars and takes
@@ -6,7 +6,7 @@
 //          row, but every converted row then costs only a copy of a fixed
 //          36-byte table record and a fixed 65-byte echo record (the lengths
 //          the real records have): no number is rendered. A program that
-//          renders its fields cannot be faster than this.
+//          parses as fast and renders its fields cannot be faster.
 //   plain  the same, with the fields rendered by std::to_chars (fixed, 8
 //          decimals, right-justified in 16 places; the count in 11): the
 //          plain, well-written conversion with standard-library parsing and
