@@ -254,6 +254,8 @@ bool exact_real(const RealText& real, float& value) {
 // reading outside the record: near its end the last eight bytes are loaded
 // and shifted down, and a record shorter than eight bytes is copied. Places
 // past the end read as zero bytes, which are not digits.
+static_assert(std::endian::native == std::endian::little,
+              "a word's first byte must be its lowest: the digit masks count from there");
 [[gnu::always_inline]] inline std::uint64_t load_eight(const char* p, const char* begin,
                                                       const char* end) {
   std::size_t left = static_cast<std::size_t>(end - p);
@@ -364,18 +366,10 @@ bool write_numbers_in_place(std::span<const OutItem> items, RecordSink& sink, Ou
   char* at = line;
   *at++ = ' ';
   for (const OutItem& item : items) {
+    if (item.kind() == OutItem::Kind::Text) return false;
     if (at != line + 1) *at++ = ' ';
-    switch (item.kind()) {
-      case OutItem::Kind::Integer:
-        render_integer(item.integer(), static_cast<int>(kIntegerField), at);
-        at += kIntegerField;
-        break;
-      case OutItem::Kind::Real:
-        render_free_real(item.real(), at);
-        at += kRealField;
-        break;
-      case OutItem::Kind::Text: return false;
-    }
+    render_number(item, at);
+    at += number_width(item);
   }
   outcome = sink.commit(static_cast<std::size_t>(at - line));
   return true;
