@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "geoscreen/field_value.h"
 
@@ -39,7 +40,7 @@ std::string_view table_body(std::string_view text) {
 
 Delimiter detect_delimiter(std::string_view text) {
   constexpr std::array<char, 3> candidates = {'\t', ';', ','};  // in order of preference
-  std::array<std::int64_t, 3> first{}, least{};
+  std::array<std::int64_t, 3> first{}, least{}, present{};
   std::array<bool, 3> same{true, true, true};
   int lines = 0;
   std::size_t p = 0;
@@ -61,16 +62,23 @@ Delimiter detect_delimiter(std::string_view text) {
       if (lines == 0) first[k] = least[k] = counts[k];
       same[k] = same[k] && counts[k] == first[k];
       least[k] = std::min(least[k], counts[k]);
+      present[k] += counts[k] > 0;
     }
     ++lines;
   }
   constexpr std::array<Delimiter, 3> kinds = {Delimiter::tab, Delimiter::semicolon, Delimiter::comma};
   for (std::size_t k = 0; k < candidates.size(); ++k)
     if (same[k] && least[k] > 0) return kinds[k];
-  std::size_t best = 0;
-  for (std::size_t k = 1; k < candidates.size(); ++k)
-    if (least[k] > least[best]) best = k;
-  return least[best] > 0 ? kinds[best] : Delimiter::space;
+  auto most = [&](const std::array<std::int64_t, 3>& counts) {
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < candidates.size(); ++k)
+      if (counts[k] > counts[best]) best = k;
+    return counts[best] > 0 ? std::optional<Delimiter>(kinds[best]) : std::nullopt;
+  };
+  // Short rows aside, the delimiter is on most lines.
+  std::array<std::int64_t, 3> majority{};
+  for (std::size_t k = 0; k < candidates.size(); ++k) majority[k] = 2 * present[k] > lines ? present[k] : 0;
+  return most(least).value_or(most(majority).value_or(Delimiter::space));
 }
 
 std::string field_text(const FieldSpan& field) {

@@ -30,7 +30,8 @@ std::string field_text(const FieldSpan& field);
 // The delimiter of a table found from its first lines: tab, semicolon or
 // comma when it occurs the same number of times on each of them (in that
 // order of preference), else the one that occurs most on every line, else
-// runs of blanks. Never Delimiter::automatic.
+// the one found on most of them, else runs of blanks. Never
+// Delimiter::automatic.
 Delimiter detect_delimiter(std::string_view text);
 
 // The text without a leading UTF-8 byte-order mark, and ending before a
