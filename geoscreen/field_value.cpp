@@ -124,16 +124,34 @@ bool rounded_value(std::string_view text, const DecimalText& number, float& valu
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
-}  // namespace
-
-std::string_view trim_blanks(std::string_view text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
-  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-  return text.substr(begin, end - begin);
+// The common field first: at most 18 digits with an optional mark and no
+// exponent, whose digits and power of ten are floats exactly. Any other
+// number, and any text, goes the long way.
+[[gnu::always_inline]] inline bool short_decimal(std::string_view text, bool decimal_comma, float& value) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  bool negative = p < end && *p == '-';
+  if (p < end && (*p == '+' || *p == '-')) ++p;
+  std::uint64_t digits = 0;  // wraps past 19 digits, which the count below refuses
+  const char* first = p;
+  for (; p < end && is_digit(*p); ++p) digits = digits * 10 + unsigned(*p - '0');
+  std::ptrdiff_t count = p - first, fraction = 0;
+  if (p < end && (*p == '.' || (decimal_comma && *p == ','))) {
+    const char* mark = ++p;
+    for (; p < end && is_digit(*p); ++p) digits = digits * 10 + unsigned(*p - '0');
+    fraction = p - mark;
+    count += fraction;
+  }
+  if (p != end || count == 0 || count > 18 || digits >= exact_integer_limit || fraction > 10) return false;
+  float magnitude = static_cast<float>(digits) / exact_powers_of_ten[std::size_t(fraction)];
+  value = negative ? -magnitude : magnitude;
+  return true;
 }
 
+}  // namespace
+
 bool parse_number(std::string_view text, bool decimal_comma, float& value) {
+  if (short_decimal(text, decimal_comma, value)) return true;
   DecimalText number;
   if (!scan_decimal(text, decimal_comma, number)) return false;
   if (number.significant_digits == 0) {
@@ -158,7 +176,7 @@ bool is_missing_code(std::string_view text) {
 FieldValue classify_field(std::string_view text, bool decimal_comma, NegativeRule negatives) {
   text = trim_blanks(text);
   float x = 0;
-  if (parse_number(text, decimal_comma, x)) {
+  if (short_decimal(text, decimal_comma, x) || parse_number(text, decimal_comma, x)) {
     if (negatives == NegativeRule::detection_limit && x < 0) return {FieldClass::below_detection, -x};
     return {FieldClass::number, x};
   }

@@ -31,6 +31,11 @@ bool is_missing_code(std::string_view text);
 FieldValue classify_field(std::string_view text, bool decimal_comma, NegativeRule negatives);
 
 // The text without blanks and tabs at either end.
-std::string_view trim_blanks(std::string_view text);
+inline std::string_view trim_blanks(std::string_view text) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  return text.substr(begin, end - begin);
+}
 
 }  // namespace geoscreen

@@ -58,7 +58,7 @@ std::string content_of(const FieldSpan& field) { return field_text(field); }
 
 // Header names: trimmed, an empty one named by its position, repeats made
 // unique with "_2", "_3", ... (skipping names already taken).
-std::vector<std::string> header_names(const std::vector<FieldSpan>& fields) {
+std::vector<std::string> header_names(std::span<const FieldSpan> fields) {
   std::vector<std::string> names;
   std::unordered_set<std::string> taken;
   std::unordered_map<std::string, int> next_suffix;
@@ -87,9 +87,13 @@ std::vector<std::string> numbered_names(std::size_t count) {
 // Rows to expect: the line ends in the text (an upper bound but for lines
 // longer than the text's own line ends count), so the columns grow once.
 std::size_t expected_rows(std::string_view text) {
-  auto ends = std::count(text.begin(), text.end(), '\n');
-  if (ends == 0) ends = std::count(text.begin(), text.end(), '\r');
-  return static_cast<std::size_t>(ends) + 1;
+  auto count = [&](char end) {
+    std::size_t ends = 0;
+    for (std::size_t at = text.find(end); at != std::string_view::npos; at = text.find(end, at + 1)) ++ends;
+    return ends;
+  };
+  std::size_t ends = count('\n');
+  return (ends > 0 ? ends : count('\r')) + 1;
 }
 
 // One column of the table as the reading goes.
@@ -137,7 +141,7 @@ class TableReader {
   }
 
   // Step 2: one row.
-  std::optional<TableError> add(const std::vector<FieldSpan>& fields, std::int64_t line) {
+  std::optional<TableError> add(std::span<const FieldSpan> fields, std::int64_t line) {
     if (line > line_limit) return error(line, "", "more than " + std::to_string(line_limit) + " lines");
     if (fields.size() > states_.size())
       if (auto surplus = surplus_field(fields, line)) return surplus;
@@ -202,7 +206,7 @@ class TableReader {
 
   // Fields past the last column: empty ones (a trailing delimiter) are
   // nothing lost; any other is an error at the first of them.
-  std::optional<TableError> surplus_field(const std::vector<FieldSpan>& fields, std::int64_t line) const {
+  std::optional<TableError> surplus_field(std::span<const FieldSpan> fields, std::int64_t line) const {
     for (std::size_t j = states_.size(); j < fields.size(); ++j) {
       if (fields[j].plain && fields[j].begin == fields[j].end) continue;
       std::string width = std::to_string(states_.size());
@@ -229,7 +233,7 @@ class TableReader {
   std::vector<ColumnState> states_;
 };
 
-bool has_text_field(const std::vector<FieldSpan>& fields, bool decimal_comma) {
+bool has_text_field(std::span<const FieldSpan> fields, bool decimal_comma) {
   return std::any_of(fields.begin(), fields.end(), [&](const FieldSpan& field) {
     return classify_field(content_of(field), decimal_comma, NegativeRule::value).kind == FieldClass::text;
   });
@@ -245,7 +249,7 @@ ReadResult read_table_text(std::string_view path, std::string_view text, const C
   Delimiter delimiter = options.delimiter == Delimiter::automatic ? detect_delimiter(text) : options.delimiter;
   bool decimal_comma = delimiter == Delimiter::semicolon;
   RowSplitter rows(text, delimiter);
-  std::vector<FieldSpan> fields;
+  std::span<const FieldSpan> fields;
   std::int64_t line = 0;
   bool have_row = rows.next(fields, line);
   bool header = have_row && !options.no_header && has_text_field(fields, decimal_comma);

@@ -165,8 +165,8 @@ FieldSpan RowSplitter::quoted_field() {
   return {inside.data(), inside.data() + inside.size(), true};
 }
 
-bool RowSplitter::next(std::vector<FieldSpan>& fields, std::int64_t& line) {
-  fields.clear();
+bool RowSplitter::next(std::span<const FieldSpan>& fields, std::int64_t& line) {
+  count_ = 0;
   while (p_ < end_) {
     if (*p_ == '#') {
       skip_to_line_end();
@@ -178,21 +178,24 @@ bool RowSplitter::next(std::vector<FieldSpan>& fields, std::int64_t& line) {
     for (;;) {
       skip_blanks();
       if (at_line_end()) {
-        if (field_follows) fields.push_back({p_, p_, true});
+        if (field_follows) add({p_, p_, true});
         break;
       }
       if (delimiter_ != 0 && *p_ == delimiter_) {
-        fields.push_back({p_, p_, true});
+        add({p_, p_, true});
         ++p_;
         field_follows = true;
         continue;
       }
-      fields.push_back(*p_ == '"' ? quoted_field() : bare_field());
+      add(*p_ == '"' ? quoted_field() : bare_field());
       field_follows = delimiter_ != 0 && p_ < end_ && *p_ == delimiter_;
       if (field_follows) ++p_;
     }
     skip_line_end();
-    if (!fields.empty()) return true;
+    if (count_ > 0) {
+      fields = std::span<const FieldSpan>(fields_.data(), count_);
+      return true;
+    }
   }
   return false;
 }

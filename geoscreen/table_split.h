@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,8 +43,9 @@ class RowSplitter {
  public:
   RowSplitter(std::string_view text, Delimiter delimiter);
   // The next row with at least one field, and the 1-based line it starts
-  // on; false at the end of the text.
-  bool next(std::vector<FieldSpan>& fields, std::int64_t& line);
+  // on; false at the end of the text. The fields stay valid until the
+  // next call.
+  bool next(std::span<const FieldSpan>& fields, std::int64_t& line);
 
  private:
   bool at_line_end() const { return p_ == end_ || *p_ == '\n' || *p_ == '\r'; }
@@ -52,12 +54,18 @@ class RowSplitter {
   void skip_blanks();
   FieldSpan quoted_field();
   FieldSpan bare_field();
+  void add(const FieldSpan& field) {
+    if (count_ == fields_.size()) fields_.resize(2 * fields_.size() + 16);
+    fields_[count_++] = field;
+  }
 
   const char* p_;
   const char* end_;
   std::int64_t line_ = 1;
   char delimiter_;         // 0 for runs of blanks
   bool stops_[256] = {};   // bytes that end a bare field
+  std::vector<FieldSpan> fields_;  // the row's fields: the first count_ of them
+  std::size_t count_ = 0;
 };
 
 }  // namespace geoscreen
