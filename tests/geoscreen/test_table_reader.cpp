@@ -143,6 +143,8 @@ TEST(TableReader, QuotedFields) {
       {"quoted fields between blanks", "\"MEU 017\" 1.5\n\"MEU 018\" 2\n", {{}, "1"},
        options(DetectionRule::half, NegativeRule::value, Delimiter::automatic, true),
        "names: 1|2\nlines: 1 2\nids: MEU 017|MEU 018\n2: 1.5 2\n"},
+      {"a quoted decimal comma between semicolons", "Cu;Zn\n\"1,5\";\"NA\"\n", {}, options(),
+       "names: Cu|Zn\nlines: 2\nCu: 1.5\nZn: NA\n"},
   });
 }
 
@@ -166,6 +168,8 @@ TEST(TableReader, MissingCodesInAnyCase) {
   expect_reads({
       {"every code", "n,Cu\n1,\n2,NA\n3,n/a\n4,NAN\n5,N.A.\n6,ND\n7,n.d.\n8,-\n9,--\n10,?\n11, na \n12,1\n", {{"Cu"}, {}},
        options(), "names: n|Cu\nlines: 2 3 4 5 6 7 8 9 10 11 12 13\nCu: NA NA NA NA NA NA NA NA NA NA NA 1\n"},
+      {"letter cases mixed", "Cu\nN/A\nnA\nNaN\nN.d.\nn.A.\nnD\n", {{"Cu"}, {}}, options(),
+       "names: Cu\nlines: 2 3 4 5 6 7\nCu: NA NA NA NA NA NA\n"},
       {"near misses are text", "n,Cu\n1,nil\n", {}, options(),
        "names: n|Cu\nlines: 2\nn: 1\nnote: t.csv:2:Cu: \"nil\" is not a number; the column is left out\n"},
   });
@@ -295,6 +299,28 @@ TEST(TableReader, LegacySurveyReadsAsItIs) {
     EXPECT_EQ(table.columns[j].values.front(), first_row[j]) << j;
     for (FieldKind kind : table.columns[j].kinds) EXPECT_EQ(kind, FieldKind::number);
   }
+}
+
+// The conversion program's new table: a blank, then each real in 16
+// characters (fixed point with 8 decimals from 0.1 to 1,000,000, else the
+// exponent form, zero included), fields one blank apart, CR LF; 34
+// characters with the identification, 17 without.
+TEST(TableReader, ConversionOutputReadsAsItIs) {
+  const std::string with_id =
+      "    1001.00000000      -0.30103001\r\n"
+      "    1002.00000000   5.00000007E-02\r\n"
+      "    1003.00000000   0.00000000E-01\r\n"
+      "    1004.00000000     123.45600100\r\n"
+      "    1005.00000000   1.00000000E+06\r\n";
+  const std::string without_id = "       1.00000000\r\n   5.00000007E-02\r\n";
+  expect_reads({
+      {"with the identification", with_id, {}, options(),
+       "names: 1|2\nlines: 1 2 3 4 5\n1: 1001 1002 1003 1004 1005\n2: -0.30103 0.05 0 123.456 1e+06\n"},
+      {"the identification as the id column", with_id, {{}, "1"}, options(),
+       "names: 1|2\nlines: 1 2 3 4 5\nids: 1001.00000000|1002.00000000|1003.00000000|1004.00000000|1005.00000000\n"
+       "2: -0.30103 0.05 0 123.456 1e+06\n"},
+      {"without it", without_id, {}, options(), "names: 1\nlines: 1 2\n1: 1 0.05\n"},
+  });
 }
 
 }  // namespace
