@@ -1,0 +1,97 @@
+// The table reader on arbitrary bytes: the first byte picks the options and
+// the columns asked for, the rest is the table. Whatever the bytes, the
+// result is a table or a located error, and a table keeps its shape: one
+// value and one kind per row in every column, rows in file order, names
+// unique, values that agree with their kinds.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <string_view>
+
+#include "geoscreen/table.h"
+
+using namespace geoscreen;
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+std::int64_t line_ends(std::string_view text) {
+  std::int64_t ends = 0;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++ends;
+  return ends;
+}
+
+void check_table(const Table& table, std::string_view text, const ReadOptions& options) {
+  std::int64_t last_line = line_ends(text) + 1;
+  std::size_t rows = table.lines.size();
+  for (std::size_t i = 0; i < rows; ++i) {
+    check(table.lines[i] >= 1 && table.lines[i] <= last_line);
+    check(i == 0 || table.lines[i] > table.lines[i - 1]);
+  }
+  check(table.ids.empty() || table.ids.size() == rows);
+  std::set<std::string> names(table.names.begin(), table.names.end());
+  check(names.size() == table.names.size());
+  for (const auto& name : table.names) check(!name.empty());
+  int previous = -1;
+  for (const auto& column : table.columns) {
+    check(column.index > previous && std::size_t(column.index) < table.names.size());
+    check(table.names[std::size_t(column.index)] == column.name);
+    previous = column.index;
+    check(column.values.size() == rows && column.kinds.size() == rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+      float value = column.values[i];
+      switch (column.kinds[i]) {
+        case FieldKind::missing: check(std::isnan(value)); break;
+        case FieldKind::number:
+        case FieldKind::above_limit: check(std::isfinite(value)); break;
+        case FieldKind::below_detection:
+          check(options.detection == DetectionRule::drop ? std::isnan(value) : std::isfinite(value));
+          break;
+        default: check(false);
+      }
+    }
+  }
+  check(table.columns.size() + table.left_out.size() <= table.names.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  unsigned control = data[0];
+  std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  constexpr Delimiter delimiters[] = {Delimiter::automatic, Delimiter::comma, Delimiter::semicolon, Delimiter::tab,
+                                      Delimiter::space};
+  ReadOptions options;
+  options.delimiter = delimiters[control % 5];
+  options.no_header = (control / 5) % 2 != 0;
+  options.detection = static_cast<DetectionRule>((control / 10) % 3);
+  options.negatives = (control & 0x80) ? NegativeRule::detection_limit : NegativeRule::value;
+  ColumnChoice choice;
+  switch ((control / 30) % 4) {
+    case 1: choice.id = "1"; break;
+    case 2: choice.columns = {"2", "1"}; break;
+    case 3: choice.columns = {"1"}; choice.id = "2"; break;
+    default: break;
+  }
+
+  ReadResult result = read_table_text("fuzz", text, choice, options);
+  check(result.table.has_value() != result.error.has_value());
+  if (result.error) {
+    const TableError& error = *result.error;
+    check(error.path == "fuzz" && !error.message.empty());
+    check(error.line >= 0 && error.line <= line_ends(text) + 1);
+    check(!error.to_string().empty());
+    return 0;
+  }
+  check_table(*result.table, text, options);
+  if (!choice.columns.empty()) check(!result.table->columns.empty());
+  return 0;
+}

@@ -1,0 +1,326 @@
+// The table reader: each case is a small table, and what the reader made of
+// it is drawn as text (names, lines, ids, each analysed column's fields,
+// the notes), so that a row of the table below reads as the expectation.
+// A field is drawn as its stored value in the shortest form that reads
+// back: a number as it is, "<v" for below the detection limit (v the value
+// that enters; NaN under drop), ">v" for above the limit, NA for missing.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "geoscreen/table.h"
+
+namespace {
+
+using geoscreen::ColumnChoice;
+using geoscreen::DetectionRule;
+using geoscreen::Delimiter;
+using geoscreen::FieldKind;
+using geoscreen::NegativeRule;
+using geoscreen::ReadOptions;
+using geoscreen::Table;
+
+std::string shortest(float value) {
+  if (std::isnan(value)) return "NaN";
+  char text[32];
+  auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i) text += (i ? "|" : "") + parts[i];
+  return text;
+}
+
+std::string drawn_field(FieldKind kind, float value) {
+  switch (kind) {
+    case FieldKind::number: return shortest(value);
+    case FieldKind::missing: return std::isnan(value) ? "NA" : "NA but " + shortest(value);
+    case FieldKind::below_detection: return "<" + shortest(value);
+    case FieldKind::above_limit: return ">" + shortest(value);
+  }
+  return "?";
+}
+
+std::string drawn(const Table& table) {
+  std::string text = "names: " + joined(table.names) + "\nlines:";
+  for (auto line : table.lines) text += " " + std::to_string(line);
+  text += "\n";
+  if (!table.ids.empty()) text += "ids: " + joined(table.ids) + "\n";
+  for (const auto& column : table.columns) {
+    text += column.name + ":";
+    if (column.values.size() != table.lines.size() || column.kinds.size() != table.lines.size())
+      text += " (not one field per row)";
+    for (std::size_t i = 0; i < column.values.size() && i < column.kinds.size(); ++i)
+      text += " " + drawn_field(column.kinds[i], column.values[i]);
+    if (table.names.at(std::size_t(column.index)) != column.name) text += " (index does not match)";
+    text += "\n";
+  }
+  for (const auto& note : table.left_out) text += "note: " + note + "\n";
+  return text;
+}
+
+ReadOptions options(DetectionRule detection = DetectionRule::half, NegativeRule negatives = NegativeRule::value,
+                    Delimiter delimiter = Delimiter::automatic, bool no_header = false) {
+  return {delimiter, no_header, detection, negatives};
+}
+
+struct ReadCase {
+  const char* name;
+  std::string text;
+  ColumnChoice choice;
+  ReadOptions options;
+  std::string expected;
+};
+
+void expect_reads(const std::vector<ReadCase>& cases) {
+  for (const auto& c : cases) {
+    auto result = geoscreen::read_table_text("t.csv", c.text, c.choice, c.options);
+    ASSERT_FALSE(result.error) << c.name << ": " << result.error->to_string();
+    ASSERT_TRUE(result.table) << c.name;
+    EXPECT_EQ(drawn(*result.table), c.expected) << c.name;
+  }
+}
+
+TEST(TableReader, HeaderOrNone) {
+  expect_reads({
+      {"a header: a field that is no number", "id,Cu,Zn\nA1,1.5,2\nA2,3,4\n", {{}, "id"}, options(),
+       "names: id|Cu|Zn\nlines: 2 3\nids: A1|A2\nCu: 1.5 3\nZn: 2 4\n"},
+      {"numbers only: no header, columns numbered", "1,2\n3,4\n", {}, options(),
+       "names: 1|2\nlines: 1 2\n1: 1 3\n2: 2 4\n"},
+      {"codes and limits in the first line are data", "<5,NA\n2,3\n", {}, options(),
+       "names: 1|2\nlines: 1 2\n1: <2.5 2\n2: NA 3\n"},
+      {"--no-header: the first line's text is data, its column left out", "a,1\nb,2\n", {},
+       options(DetectionRule::half, NegativeRule::value, Delimiter::automatic, true),
+       "names: 1|2\nlines: 1 2\n2: 1 2\nnote: t.csv:1:1: \"a\" is not a number; the column is left out\n"},
+      {"names trimmed, an empty one numbered, repeats made unique", " Cu ,Cu,,Cu_2\n1,2,3,4\n", {}, options(),
+       "names: Cu|Cu_2|3|Cu_2_2\nlines: 2\nCu: 1\nCu_2: 2\n3: 3\nCu_2_2: 4\n"},
+      {"a header and no rows", "Cu,Zn\n", {}, options(), "names: Cu|Zn\nlines:\nCu:\nZn:\n"},
+      {"nothing at all", "", {}, options(), "names: \nlines:\n"},
+  });
+}
+
+TEST(TableReader, Delimiters) {
+  expect_reads({
+      {"comma", "Cu,Zn\n1,2\n", {}, options(), "names: Cu|Zn\nlines: 2\nCu: 1\nZn: 2\n"},
+      {"semicolon, with the comma as decimal mark", "Cu;Zn\n1,25;3\n2;0,5\n", {}, options(),
+       "names: Cu|Zn\nlines: 2 3\nCu: 1.25 2\nZn: 3 0.5\n"},
+      {"semicolon even when every value has a comma", "1,5;2,5\n3,5;4,5\n", {}, options(),
+       "names: 1|2\nlines: 1 2\n1: 1.5 3.5\n2: 2.5 4.5\n"},
+      {"tab, blanks around fields trimmed", "Cu\tZn\n 1 \t 2\n", {}, options(),
+       "names: Cu|Zn\nlines: 2\nCu: 1\nZn: 2\n"},
+      {"tab, an empty field between two tabs", "Cu\tPb\tZn\n1\t\t2\n", {}, options(),
+       "names: Cu|Pb|Zn\nlines: 2\nCu: 1\nPb: NA\nZn: 2\n"},
+      {"runs of blanks and tabs", "  1   2\t 3\n4 5 6\n", {}, options(),
+       "names: 1|2|3\nlines: 1 2\n1: 1 4\n2: 2 5\n3: 3 6\n"},
+      {"forced semicolon over commas", "a,b;c\n1;2\n", {},
+       options(DetectionRule::half, NegativeRule::value, Delimiter::semicolon),
+       "names: a,b|c\nlines: 2\na,b: 1\nc: 2\n"},
+      {"forced space over commas", "a b\n1,5 2\n", {}, options(DetectionRule::half, NegativeRule::value, Delimiter::space),
+       "names: a|b\nlines: 2\nb: 2\nnote: t.csv:2:a: \"1,5\" is not a number; the column is left out\n"},
+  });
+}
+
+TEST(TableReader, QuotedFields) {
+  expect_reads({
+      {"delimiters and doubled quotes inside", "\"id\",\"Cu, ppm\",\"Note\"\n\"A \"\"x\"\"\",\"1\",\"a,b\"\n",
+       {{}, "id"}, options(),
+       "names: id|Cu, ppm|Note\nlines: 2\nids: A \"x\"\nCu, ppm: 1\n"
+       "note: t.csv:2:Note: \"a,b\" is not a number; the column is left out\n"},
+      {"a line end inside quotes: rows keep their own lines", "id,Cu\n\"A\nB\",5\nC,6\n", {{}, "id"}, options(),
+       "names: id|Cu\nlines: 2 4\nids: A\nB|C\nCu: 5 6\n"},
+      {"blanks around a quoted field", "id, \"Cu\" ,Zn\nA,  \"1\"  ,2\n", {{}, "id"}, options(),
+       "names: id|Cu|Zn\nlines: 2\nids: A\nCu: 1\nZn: 2\n"},
+      {"text after the closing quote is kept", "id,Cu\n\"A\"1,2\n", {{}, "id"}, options(),
+       "names: id|Cu\nlines: 2\nids: A1\nCu: 2\n"},
+      {"an unclosed quote runs to the end", "id,Cu\n1,\"2", {{}, "id"}, options(),
+       "names: id|Cu\nlines: 2\nids: 1\nCu: 2\n"},
+      {"quoted fields between blanks", "\"MEU 017\" 1.5\n\"MEU 018\" 2\n", {{}, "1"},
+       options(DetectionRule::half, NegativeRule::value, Delimiter::automatic, true),
+       "names: 1|2\nlines: 1 2\nids: MEU 017|MEU 018\n2: 1.5 2\n"},
+      {"a quoted decimal comma between semicolons", "Cu;Zn\n\"1,5\";\"NA\"\n", {}, options(),
+       "names: Cu|Zn\nlines: 2\nCu: 1.5\nZn: NA\n"},
+  });
+}
+
+TEST(TableReader, MarksAndLineEnds) {
+  const std::string lines = "names: Cu|Zn\nlines: 2 3\nCu: 1 3\nZn: 2 4\n";
+  expect_reads({
+      {"byte-order mark", "\xEF\xBB\xBF" "Cu,Zn\n1,2\n3,4\n", {}, options(), lines},
+      {"LF", "Cu,Zn\n1,2\n3,4\n", {}, options(), lines},
+      {"CR LF", "Cu,Zn\r\n1,2\r\n3,4\r\n", {}, options(), lines},
+      {"CR", "Cu,Zn\r1,2\r3,4\r", {}, options(), lines},
+      {"no line end after the last row", "Cu,Zn\n1,2\n3,4", {}, options(), lines},
+      {"blank lines and comments skipped, counted as lines", "# survey 7\nCu\n\n  \n1\n# x\n2\n", {}, options(),
+       "names: Cu\nlines: 5 7\nCu: 1 2\n"},
+      {"a line of empty fields is a row", "Cu,Zn\n,\n", {}, options(), "names: Cu|Zn\nlines: 2\nCu: NA\nZn: NA\n"},
+      {"Ctrl-Z at a line's start ends the table", "1 2\r\n3 4\r\n\x1A", {}, options(),
+       "names: 1|2\nlines: 1 2\n1: 1 3\n2: 2 4\n"},
+  });
+}
+
+TEST(TableReader, MissingCodesInAnyCase) {
+  expect_reads({
+      {"every code", "n,Cu\n1,\n2,NA\n3,n/a\n4,NAN\n5,N.A.\n6,ND\n7,n.d.\n8,-\n9,--\n10,?\n11, na \n12,1\n", {{"Cu"}, {}},
+       options(), "names: n|Cu\nlines: 2 3 4 5 6 7 8 9 10 11 12 13\nCu: NA NA NA NA NA NA NA NA NA NA NA 1\n"},
+      {"letter cases mixed", "Cu\nN/A\nnA\nNaN\nN.d.\nn.A.\nnD\n", {{"Cu"}, {}}, options(),
+       "names: Cu\nlines: 2 3 4 5 6 7\nCu: NA NA NA NA NA NA\n"},
+      {"near misses are text", "n,Cu\n1,nil\n", {}, options(),
+       "names: n|Cu\nlines: 2\nn: 1\nnote: t.csv:2:Cu: \"nil\" is not a number; the column is left out\n"},
+  });
+}
+
+TEST(TableReader, DetectionLimitsUnderEachRule) {
+  const std::string table = "n,Cu\n1,<5\n2,< 2\n3,>7\n4,1\n";
+  const ColumnChoice cu{{"Cu"}, {}};
+  const std::string names = "names: n|Cu\nlines: 2 3 4 5\n";
+  expect_reads({
+      {"half", table, cu, options(DetectionRule::half), names + "Cu: <2.5 <1 >7 1\n"},
+      {"value", table, cu, options(DetectionRule::value), names + "Cu: <5 <2 >7 1\n"},
+      {"drop", table, cu, options(DetectionRule::drop), names + "Cu: <NaN <NaN >7 1\n"},
+      {"decimal comma after <", "Cu;Zn\n<0,5;1\n", {}, options(), "names: Cu|Zn\nlines: 2\nCu: <0.25\nZn: 1\n"},
+  });
+}
+
+TEST(TableReader, NegativesUnderEachRule) {
+  const std::string table = "Cu\n-4\n2\n-0\n";
+  expect_reads({
+      {"a value", table, {}, options(DetectionRule::half, NegativeRule::value),
+       "names: Cu\nlines: 2 3 4\nCu: -4 2 -0\n"},
+      {"a limit, halved", table, {}, options(DetectionRule::half, NegativeRule::detection_limit),
+       "names: Cu\nlines: 2 3 4\nCu: <2 2 -0\n"},
+      {"a limit, as it is", table, {}, options(DetectionRule::value, NegativeRule::detection_limit),
+       "names: Cu\nlines: 2 3 4\nCu: <4 2 -0\n"},
+      {"a limit, dropped", table, {}, options(DetectionRule::drop, NegativeRule::detection_limit),
+       "names: Cu\nlines: 2 3 4\nCu: <NaN 2 -0\n"},
+  });
+}
+
+TEST(TableReader, NumbersToTheNearestFloat) {
+  expect_reads({
+      {"the forms a free-format table holds",
+       "Cu\n1.5E3\n+2\n.5\n5.\n1d2\n2.5e-1\n1.5D+01\n007\n", {}, options(),
+       "names: Cu\nlines: 2 3 4 5 6 7 8 9\nCu: 1500 2 0.5 5 100 0.25 15 7\n"},
+      // 0.1 is no float: the nearest is drawn 0.1; 16777217 lies halfway
+      // between two floats and goes to the even one, 16777216; 2^-149 is
+      // the least float; 1e-50 is nearer zero than to it.
+      {"rounded once, to the nearest", "Cu\n0.1\n16777217\n3.14159265358979323846\n1.401298464324817e-45\n1e-50\n"
+       "340282346638528859811704183484516925440\n", {}, options(),
+       "names: Cu\nlines: 2 3 4 5 6 7\nCu: 0.1 16777216 3.1415927 1e-45 0 3.4028235e+38\n"},
+  });
+}
+
+TEST(TableReader, ShortAndLongRows) {
+  expect_reads({
+      {"a short row leaves its fields missing", "a,b,c\n1,2\n", {}, options(),
+       "names: a|b|c\nlines: 2\na: 1\nb: 2\nc: NA\n"},
+      {"empty fields past the last column are nothing lost", "a,b\n1,2,\n3,4,,\n", {}, options(),
+       "names: a|b\nlines: 2 3\na: 1 3\nb: 2 4\n"},
+      {"without a header the first line sets the width", "1 2 3\n4\n", {}, options(),
+       "names: 1|2|3\nlines: 1 2\n1: 1 4\n2: 2 NA\n3: 3 NA\n"},
+  });
+}
+
+TEST(TableReader, ChoosingColumns) {
+  const std::string table = "id,Cu,Zn,Pb\nA,1,2,3\nB,4,5,6\n";
+  expect_reads({
+      {"by name, in table order, once each", table, {{"Pb", "Cu", "Pb"}, "id"}, options(),
+       "names: id|Cu|Zn|Pb\nlines: 2 3\nids: A|B\nCu: 1 4\nPb: 3 6\n"},
+      {"by number", table, {{"3"}, "1"}, options(), "names: id|Cu|Zn|Pb\nlines: 2 3\nids: A|B\nZn: 2 5\n"},
+      {"a name that looks like a number is a name first", "x,1\n5,6\n", {{"1"}, {}}, options(),
+       "names: x|1\nlines: 2\n1: 6\n"},
+      {"the id column is not analysed by default", "n,Cu\n1,2\n3,4\n", {{}, "n"}, options(),
+       "names: n|Cu\nlines: 2 3\nids: 1|3\nCu: 2 4\n"},
+      {"a short row gives an empty id", "id,Cu\nA,1\n\"\"\n", {{}, "id"}, options(),
+       "names: id|Cu\nlines: 2 3\nids: A|\nCu: 1 NA\n"},
+  });
+}
+
+struct ErrorCase {
+  const char* name;
+  std::string text;
+  ColumnChoice choice;
+  std::string expected;
+};
+
+TEST(TableReader, LocatedErrors) {
+  const ErrorCase cases[] = {
+      {"text in a column asked for", "id,Cu\nA,1\nB,x y\n", {{"Cu"}, {}}, "t.csv:3:Cu: \"x y\" is not a number"},
+      {"quoted text in a column asked for", "id,Cu\nA,\"a \"\"b\"\"\"\n", {{"2"}, {}},
+       "t.csv:2:Cu: \"a \"b\"\" is not a number"},
+      {"a float's range exceeded", "Cu\n1e39\n", {{"Cu"}, {}}, "t.csv:2:Cu: \"1e39\" is not a number"},
+      {"an exponent without its letter", "Cu\n1.5+3\n", {{"Cu"}, {}}, "t.csv:2:Cu: \"1.5+3\" is not a number"},
+      {"infinity is no number", "Cu\ninf\n", {{"Cu"}, {}}, "t.csv:2:Cu: \"inf\" is not a number"},
+      {"the line counts comments and blank lines", "Cu\n\n# x\n1\nten\n", {{"Cu"}, {}},
+       "t.csv:5:Cu: \"ten\" is not a number"},
+      {"a row longer than the header", "a,b\n1,2\n1,2,3\n", {}, "t.csv:3:3: \"3\" is past the last column (the table has 2)"},
+      {"a row longer than the first line", "1 2\n1 2 3\n", {}, "t.csv:2:3: \"3\" is past the last column (the table has 2)"},
+      {"no column of that name", "Cu,Zn\n1,2\n", {{"Pb"}, {}}, "t.csv:1: no column named \"Pb\""},
+      {"no column of that number", "Cu,Zn\n1,2\n", {{"9"}, {}}, "t.csv:1: no column 9: the table has 2 columns"},
+      {"no column 0", "Cu,Zn\n1,2\n", {{"0"}, {}}, "t.csv:1: no column 0: the table has 2 columns"},
+      {"no id column of that name", "Cu,Zn\n1,2\n", {{}, "id"}, "t.csv:1: no column named \"id\""},
+      {"no such column without a header", "1 2\n", {{"5"}, {}}, "t.csv: no column 5: the table has 2 columns"},
+  };
+  for (const auto& c : cases) {
+    auto result = geoscreen::read_table_text("t.csv", c.text, c.choice, options());
+    EXPECT_FALSE(result.table) << c.name;
+    ASSERT_TRUE(result.error) << c.name;
+    EXPECT_EQ(result.error->to_string(), c.expected) << c.name;
+  }
+}
+
+TEST(TableReader, FileThatCannotBeOpened) {
+  auto result = geoscreen::read_table("no/such/table.csv", {}, options());
+  ASSERT_TRUE(result.error);
+  EXPECT_EQ(result.error->to_string(), "no/such/table.csv: cannot open the table: No such file or directory");
+}
+
+// The example survey as the interactive programs read it: free format, no
+// header, CR LF, six numeric columns.
+TEST(TableReader, LegacySurveyReadsAsItIs) {
+  const std::string path = std::string(GEO_SOURCE_DIR) + "/examples/SURVEY.DAT";
+  auto result = geoscreen::read_table(path, {}, options());
+  ASSERT_FALSE(result.error) << result.error->to_string();
+  const Table& table = *result.table;
+  EXPECT_EQ(joined(table.names), "1|2|3|4|5|6");
+  ASSERT_EQ(table.columns.size(), 6u);
+  ASSERT_EQ(table.lines.size(), 300u);
+  EXPECT_EQ(table.lines.front(), 1);
+  EXPECT_EQ(table.lines.back(), 300);
+  EXPECT_TRUE(table.left_out.empty());
+  // The file's first line: "    1001    431000  6212000      26.57      90.27      12.70".
+  const float first_row[] = {1001, 431000, 6212000, 26.57f, 90.27f, 12.70f};
+  for (std::size_t j = 0; j < 6; ++j) {
+    EXPECT_EQ(table.columns[j].values.front(), first_row[j]) << j;
+    for (FieldKind kind : table.columns[j].kinds) EXPECT_EQ(kind, FieldKind::number);
+  }
+}
+
+// The conversion program's new table: a blank, then each real in 16
+// characters (fixed point with 8 decimals from 0.1 to 1,000,000, else the
+// exponent form, zero included), fields one blank apart, CR LF; 34
+// characters with the identification, 17 without.
+TEST(TableReader, ConversionOutputReadsAsItIs) {
+  const std::string with_id =
+      "    1001.00000000      -0.30103001\r\n"
+      "    1002.00000000   5.00000007E-02\r\n"
+      "    1003.00000000   0.00000000E-01\r\n"
+      "    1004.00000000     123.45600100\r\n"
+      "    1005.00000000   1.00000000E+06\r\n";
+  const std::string without_id = "       1.00000000\r\n   5.00000007E-02\r\n";
+  expect_reads({
+      {"with the identification", with_id, {}, options(),
+       "names: 1|2\nlines: 1 2 3 4 5\n1: 1001 1002 1003 1004 1005\n2: -0.30103 0.05 0 123.456 1e+06\n"},
+      {"the identification as the id column", with_id, {{}, "1"}, options(),
+       "names: 1|2\nlines: 1 2 3 4 5\nids: 1001.00000000|1002.00000000|1003.00000000|1004.00000000|1005.00000000\n"
+       "2: -0.30103 0.05 0 123.456 1e+06\n"},
+      {"without it", without_id, {}, options(), "names: 1\nlines: 1 2\n1: 1 0.05\n"},
+  });
+}
+
+}  // namespace
