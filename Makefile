@@ -31,7 +31,7 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# The programs alone, for the demo and the install.
+# The programs alone (and their manual pages), for the demo and the install.
 programs: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target programs
 
