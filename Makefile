@@ -18,7 +18,7 @@ bench: SETS = build bench
 fuzz fuzz-check: SETS = build fuzz
 package: SETS = build package
 
-.PHONY: all deps configure build programs test demo bench asan fuzz fuzz-check install package clean docs
+.PHONY: all deps configure build programs installable test demo bench asan fuzz fuzz-check install package clean docs
 
 all: build
 
@@ -31,9 +31,10 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# The programs alone (and their manual pages), for the demo and the install.
-programs: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target programs
+# The programs alone, for the demo; with their manual pages and package
+# files, for the install and the package.
+programs installable: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target $@
 
 test: build
 	@scripts/run-tests.sh $(BUILD) $(JOBS)
@@ -66,11 +67,11 @@ fuzz-check: fuzz
 	    || { echo "$$f failed; rerun it to see the report"; exit 1; }; \
 	done
 
-install: programs
+install: installable
 	@cmake --install $(BUILD) --prefix $(or $(PREFIX),/usr/local)
 
 # The Debian package of the programs, checked by lintian.
-package: programs
+package: installable
 	@scripts/package.sh $(BUILD)
 
 clean:
