@@ -1,55 +1,78 @@
 # The two everyday commands are `make test` and `make demo`.
 BUILD   ?= build
 ASAN    ?= build-asan
+FUZZ    ?= build-fuzz
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test demo bench asan fuzz fuzz-check install clean docs
+# The build says what it builds per target, not per file, and the make that
+# CMake runs below this one does not announce its folders.
+MAKEFLAGS += --no-print-directory
+QUIET_BUILD = -DCMAKE_RULE_MESSAGES=OFF
+
+# The package sets (scripts/install-deps.sh) each target needs; a target's
+# setting also holds for the deps and build steps it runs first.
+SETS = build
+test asan: SETS = build test
+bench: SETS = build bench
+fuzz fuzz-check: SETS = build fuzz
+package: SETS = build package
+
+.PHONY: all deps configure build programs installable test demo bench asan fuzz fuzz-check install package clean docs
 
 all: build
 
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh $(SETS)
 
 configure: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) $(QUIET_BUILD) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The programs alone, for the demo; with their manual pages and package
+# files, for the install and the package.
+programs installable: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target $@
+
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@scripts/run-tests.sh $(BUILD) $(JOBS)
 
 asan: deps
-	@cmake -S . -B $(ASAN) -DGEO_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(ASAN) -DGEO_SANITIZE=ON $(QUIET_BUILD) >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
-	@cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+	@scripts/run-tests.sh $(ASAN) $(JOBS)
 
-demo: build
+demo: programs
 	@scripts/demo.sh $(BUILD)
 
 bench: build
 	@scripts/bench.sh $(BUILD)
 
-docs: build
+docs: programs
 	@scripts/docs.sh $(BUILD)
 
 fuzz: deps
-	@CXX=clang++ cmake -S . -B build-fuzz -DGEO_FUZZ=ON -DGEO_TESTS=OFF -DGEO_BENCH=OFF >/dev/null
-	@cmake --build build-fuzz -j $(JOBS)
+	@CXX=clang++ cmake -S . -B $(FUZZ) -DGEO_FUZZ=ON -DGEO_TESTS=OFF -DGEO_BENCH=OFF $(QUIET_BUILD) >/dev/null
+	@cmake --build $(FUZZ) -j $(JOBS)
 
 # A few seconds of each fuzzer from an empty corpus; fails on the first crash
 # or hang (the long runs keep their corpus in build-fuzz/corpus-*).
 fuzz-check: fuzz
-	@for f in build-fuzz/fuzz/fuzz_*; do \
+	@for f in $(FUZZ)/fuzz/fuzz_*; do \
 	  [ -x "$$f" ] || continue; \
 	  echo "$$f"; \
-	  "$$f" -max_total_time=$(or $(FUZZ_SECONDS),5) -timeout=10 -artifact_prefix=build-fuzz/ >/dev/null 2>&1 \
+	  "$$f" -max_total_time=$(or $(FUZZ_SECONDS),5) -timeout=10 -artifact_prefix=$(FUZZ)/ >/dev/null 2>&1 \
 	    || { echo "$$f failed; rerun it to see the report"; exit 1; }; \
 	done
 
-install: build
+install: installable
 	@cmake --install $(BUILD) --prefix $(or $(PREFIX),/usr/local)
 
+# The Debian package of the programs, checked by lintian.
+package: installable
+	@scripts/package.sh $(BUILD)
+
 clean:
-	rm -rf $(BUILD) $(ASAN) build-fuzz
+	rm -rf $(BUILD) $(ASAN) $(FUZZ)
