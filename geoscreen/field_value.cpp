@@ -1,0 +1,173 @@
+#include "geoscreen/field_value.h"
+
+#include <array>
+#include <cfloat>
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <system_error>
+
+namespace geoscreen {
+
+namespace {
+
+// A float holds 10^0 to 10^10 exactly (5^10 < 2^24), and every integer
+// below 2^24: a quotient or product of two such values is rounded once,
+// so it is the nearest float to the decimal number (the classic fast path).
+constexpr std::array<float, 11> exact_powers_of_ten = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                                       1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr std::uint64_t exact_integer_limit = std::uint64_t{1} << 24;
+static_assert(FLT_EVAL_METHOD == 0, "float operations must round to single precision");
+
+// Exponents beyond this are far past any float; holding them there keeps
+// the arithmetic on them from overflowing.
+constexpr long exponent_cap = 100000;
+
+bool is_digit(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - '0') < 10u; }
+
+// The parts of a decimal number as scanned.
+struct DecimalText {
+  bool negative = false;
+  const char* mantissa_begin = nullptr;  // after the sign
+  const char* mantissa_end = nullptr;    // before the exponent letter
+  const char* exponent_digits = nullptr; // after the letter: sign and digits; null without exponent
+  std::uint64_t significand = 0;         // the digits, while at most 18 of them count
+  int significant_digits = 0;            // digits from the first non-zero one on
+  int fraction_digits = 0;               // digits after the mark
+  long magnitude = 0;                    // power of ten of the first non-zero digit
+  long exponent = 0;                     // as written, held within exponent_cap
+  bool comma_mark = false;
+};
+
+// Step 1: the form. Returns false when the text is not a number at all.
+bool scan_decimal(std::string_view text, bool decimal_comma, DecimalText& number) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  if (p < end && (*p == '+' || *p == '-')) number.negative = *p++ == '-';
+  number.mantissa_begin = p;
+  int digits = 0;
+  int integer_significant = 0;
+  int leading_fraction_zeros = 0;
+  auto take = [&](char c) {
+    ++digits;
+    if (number.significant_digits == 0 && c == '0') return false;
+    if (++number.significant_digits <= 18) number.significand = number.significand * 10 + unsigned(c - '0');
+    return true;
+  };
+  for (; p < end && is_digit(*p); ++p)
+    if (take(*p)) ++integer_significant;
+  if (p < end && (*p == '.' || (decimal_comma && *p == ','))) {
+    number.comma_mark = *p == ',';
+    for (++p; p < end && is_digit(*p); ++p) {
+      ++number.fraction_digits;
+      if (!take(*p) && integer_significant == 0) ++leading_fraction_zeros;
+    }
+  }
+  if (digits == 0) return false;
+  number.mantissa_end = p;
+  number.magnitude = integer_significant > 0 ? integer_significant - 1 : -(leading_fraction_zeros + 1);
+  if (p < end && ((*p | 0x20) == 'e' || (*p | 0x20) == 'd')) {
+    number.exponent_digits = ++p;
+    bool negative_exponent = p < end && *p == '-';
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    if (p == end) return false;
+    for (; p < end && is_digit(*p); ++p)
+      if (number.exponent < exponent_cap) number.exponent = number.exponent * 10 + (*p - '0');
+    if (negative_exponent) number.exponent = -number.exponent;
+  }
+  return p == end;
+}
+
+// Step 2: the exact path, when the digits and the power of ten are both
+// floats exactly.
+bool exact_value(const DecimalText& number, float& value) {
+  if (number.significant_digits > 18 || number.significand >= exact_integer_limit) return false;
+  long scale = number.exponent - number.fraction_digits;
+  if (scale < -10 || scale > 10) return false;
+  float digits = static_cast<float>(number.significand);
+  float magnitude = scale < 0 ? digits / exact_powers_of_ten[std::size_t(-scale)]
+                              : digits * exact_powers_of_ten[std::size_t(scale)];
+  value = number.negative ? -magnitude : magnitude;
+  return true;
+}
+
+// Step 3: every other number goes through from_chars, which rounds
+// correctly; it takes no '+', no ',' mark and no 'D' exponent, so those
+// forms are rewritten first.
+bool rounded_value(std::string_view text, const DecimalText& number, float& value) {
+  const char* begin = number.mantissa_begin;
+  const char* end = text.data() + text.size();
+  std::string rewritten;
+  bool standard_letter = number.exponent_digits == nullptr || (number.exponent_digits[-1] | 0x20) == 'e';
+  if (number.comma_mark || !standard_letter) {
+    rewritten.assign(number.mantissa_begin, number.mantissa_end);
+    if (number.comma_mark) rewritten[rewritten.find(',')] = '.';
+    if (number.exponent_digits != nullptr) {
+      rewritten += 'e';
+      rewritten.append(number.exponent_digits, end);
+    }
+    begin = rewritten.data();
+    end = begin + rewritten.size();
+  }
+  float magnitude = 0;
+  auto [last, error] = std::from_chars(begin, end, magnitude, std::chars_format::general);
+  if (error == std::errc::result_out_of_range) {
+    // Too large is not a float; too small is zero.
+    if (number.magnitude + number.exponent >= 0) return false;
+    magnitude = 0;
+  } else if (error != std::errc() || last != end) {
+    return false;
+  }
+  value = number.negative ? -magnitude : magnitude;
+  return true;
+}
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+std::string_view trim_blanks(std::string_view text) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  return text.substr(begin, end - begin);
+}
+
+bool parse_number(std::string_view text, bool decimal_comma, float& value) {
+  DecimalText number;
+  if (!scan_decimal(text, decimal_comma, number)) return false;
+  if (number.significant_digits == 0) {
+    value = number.negative ? -0.0f : 0.0f;
+    return true;
+  }
+  return exact_value(number, value) || rounded_value(text, number, value);
+}
+
+bool is_missing_code(std::string_view text) {
+  static constexpr std::string_view codes[] = {"na", "n/a", "nan", "n.a.", "nd", "n.d.", "-", "--", "?"};
+  if (text.empty()) return true;
+  if (text.size() > 4) return false;
+  char folded[4];
+  for (std::size_t i = 0; i < text.size(); ++i) folded[i] = lower(text[i]);
+  std::string_view word(folded, text.size());
+  for (std::string_view code : codes)
+    if (word == code) return true;
+  return false;
+}
+
+FieldValue classify_field(std::string_view text, bool decimal_comma, NegativeRule negatives) {
+  text = trim_blanks(text);
+  float x = 0;
+  if (parse_number(text, decimal_comma, x)) {
+    if (negatives == NegativeRule::detection_limit && x < 0) return {FieldClass::below_detection, -x};
+    return {FieldClass::number, x};
+  }
+  if (is_missing_code(text)) return {FieldClass::missing, 0};
+  if (text.front() == '<' || text.front() == '>') {
+    if (parse_number(trim_blanks(text.substr(1)), decimal_comma, x))
+      return {text.front() == '<' ? FieldClass::below_detection : FieldClass::above_limit, x};
+  }
+  return {FieldClass::text, 0};
+}
+
+}  // namespace geoscreen

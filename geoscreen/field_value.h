@@ -1,0 +1,36 @@
+// One field of a survey table, judged on its own: a number, a missing-value
+// code, a detection-limit value ("<x", ">x") or text.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "geoscreen/table.h"
+
+namespace geoscreen {
+
+enum class FieldClass : std::uint8_t { number, missing, below_detection, above_limit, text };
+
+struct FieldValue {
+  FieldClass kind = FieldClass::text;
+  float value = 0;  // the number, or the x of "<x" and ">x"; 0 for missing and text
+};
+
+// A decimal number: optional sign, digits with an optional decimal mark,
+// an optional exponent (E, e, D or d, optional sign, digits). The mark is
+// '.', or also ',' when decimal_comma. Read to the nearest float; a value
+// too large for a float is not a number, one too small becomes zero.
+bool parse_number(std::string_view text, bool decimal_comma, float& value);
+
+// An empty field or one of the codes NA, N/A, NaN, n.a., nd, n.d., -, --, ?
+// in any letter case. The text is already trimmed.
+bool is_missing_code(std::string_view text);
+
+// What a field says, blanks around it ignored. Under
+// NegativeRule::detection_limit a negative number -x is read as "<x".
+FieldValue classify_field(std::string_view text, bool decimal_comma, NegativeRule negatives);
+
+// The text without blanks and tabs at either end.
+std::string_view trim_blanks(std::string_view text);
+
+}  // namespace geoscreen
