@@ -72,6 +72,10 @@ class Messages {
   void note(const std::string& text) const {
     if (!quiet_) fmt::print(stderr, "geoscreen: {}\n", text);
   }
+  // A note that starts with its place in the table, TABLE:LINE:COLUMN.
+  void located_note(const std::string& text) const {
+    if (!quiet_) fmt::print(stderr, "{}\n", text);
+  }
   void progress(const std::string& text) const {
     if (progress_) fmt::print(stderr, "\rgeoscreen: {}\x1b[K", text);
   }
@@ -151,7 +155,7 @@ int run_screening(const CommandOptions& options) {
   }
   const Table& table = *read.table;
   const Messages messages(options.quiet, table.lines.size() * table.names.size());
-  for (const auto& name : table.left_out) messages.note(fmt::format("{}: holds text, left out", name));
+  for (const auto& note : table.left_out) messages.located_note(note);
   const std::vector<ColumnAnalysis> analyses = analyse_columns(table, options.analysis, messages);
   for (const auto& analysis : analyses) note_column(messages, analysis);
 
