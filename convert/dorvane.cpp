@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "convert/logarithm.h"
+#include "stats/logarithm.h"
 #include "textio/console.h"
 #include "textio/records.h"
 #include "textio/text.h"
@@ -161,7 +161,7 @@ void convert_rows() {
     const float value = row[static_cast<std::size_t>(storage.data_column - 1)];
     if (!(value > 0.0f)) continue;
     ++storage.lines_written;
-    storage.log_value = log10_single(value);
+    storage.log_value = stats::log10_single(value);
     if (storage.id_column > 0) {
       const float id = row[static_cast<std::size_t>(storage.id_column - 1)];
       textio::write_free(new_unit, {id, storage.log_value}, table_site_with_id);

@@ -2,6 +2,8 @@
 // larger parts, and straight insertion for short segments. The order in
 // which equal values leave the sort shows in the printed listing of sorted
 // data, so the step sequence below is kept exactly, step for step.
+#include <cstdint>
+
 #include "stats/stats.h"
 
 namespace stats {
@@ -9,37 +11,42 @@ namespace stats {
 namespace {
 
 // Positions are 1-based, as in the analysis; element 1 sits at index 0.
+// Tags are only copied, never compared, so any 32-bit tag type sorts the
+// same way.
+template <typename Tag>
 struct TaggedArray {
   float* values;
-  float* tags;
-  float& value(int position) { return values[position - 1]; }
-  float& tag(int position) { return tags[position - 1]; }
+  Tag* tags;
+  float& value(std::int32_t position) { return values[position - 1]; }
+  Tag& tag(std::int32_t position) { return tags[position - 1]; }
   // Moves the element at 'from' to 'to' (value and tag together).
-  void move(int to, int from) {
+  void move(std::int32_t to, std::int32_t from) {
     value(to) = value(from);
     tag(to) = tag(from);
   }
-  void put(int to, float v, float t) {
+  void put(std::int32_t to, float v, Tag t) {
     value(to) = v;
     tag(to) = t;
   }
 };
 
-// Pending segments. The larger part of every split is stacked, so each
-// stacked segment is at least as long as all the work above it; 16 slots
-// cover every count a 16-bit argument can carry (12 would cover 8191).
-constexpr int stack_slots = 16;
+// Pending segments. The larger part of every split is stacked and the
+// smaller one, at most half the segment, is worked on, so with m segments
+// stacked the one in hand is at most n / 2^m long; a segment is split only
+// while it holds 2 or more, so at most log2(n) < 31 are ever stacked for a
+// 32-bit count (12 for the 8191 of the original bound).
+constexpr int stack_slots = 32;
 
-}  // namespace
-
-void SORTAG(float* values, float* tags, std::int16_t n) {
-  TaggedArray a{values, tags};
-  int lower_stack[stack_slots + 1];
-  int upper_stack[stack_slots + 1];
+template <typename Tag>
+void sort_tagged(float* values, Tag* tags, std::int32_t n) {
+  static_assert(sizeof(Tag) == 4, "tags are 32-bit items");
+  TaggedArray<Tag> a{values, tags};
+  std::int32_t lower_stack[stack_slots + 1];
+  std::int32_t upper_stack[stack_slots + 1];
 
   // Step 1: the whole array; slot m is the next free one.
-  int i = 1;
-  int j = n;
+  std::int32_t i = 1;
+  std::int32_t j = n;
   int m = 1;
 
   enum class Step { start, pop, check_length, partition };
@@ -52,17 +59,18 @@ void SORTAG(float* values, float* tags, std::int16_t n) {
 
       case Step::partition: {
         // Step 3: median of three, leaving A(i) <= t <= A(j) with t at ij.
-        int k = i;
-        const int ij = (i + j) / 2;
+        std::int32_t k = i;
+        // (i + j) / 2, truncated, without overflowing near 2^31.
+        const std::int32_t ij = i + (j - i) / 2;
         float t = a.value(ij);
-        float tt = a.tag(ij);
+        Tag tt = a.tag(ij);
         if (a.value(i) > t) {
           a.move(ij, i);
           a.put(i, t, tt);
           t = a.value(ij);
           tt = a.tag(ij);
         }
-        int l = j;
+        std::int32_t l = j;
         if (a.value(j) < t) {
           a.move(ij, j);
           a.put(j, t, tt);
@@ -82,7 +90,7 @@ void SORTAG(float* values, float* tags, std::int16_t n) {
             --l;
           } while (a.value(l) > t);
           const float tx = a.value(l);
-          const float ttx = a.tag(l);
+          const Tag ttx = a.tag(l);
           do {
             ++k;
           } while (a.value(k) < t);
@@ -127,11 +135,11 @@ void SORTAG(float* values, float* tags, std::int16_t n) {
         }
         // Step 9: straight insertion; A(i - 1) is no greater than anything
         // in the segment and stops the backward scan.
-        for (int p = i; p < j; ++p) {
+        for (std::int32_t p = i; p < j; ++p) {
           const float t = a.value(p + 1);
-          const float tt = a.tag(p + 1);
+          const Tag tt = a.tag(p + 1);
           if (a.value(p) > t) {
-            int q = p;
+            std::int32_t q = p;
             do {
               a.move(q + 1, q);
               --q;
@@ -144,5 +152,10 @@ void SORTAG(float* values, float* tags, std::int16_t n) {
     }
   }
 }
+
+}  // namespace
+
+void SORTAG(float* values, float* tags, std::int32_t n) { sort_tagged(values, tags, n); }
+void SORTAG(float* values, std::int32_t* tags, std::int32_t n) { sort_tagged(values, tags, n); }
 
 }  // namespace stats

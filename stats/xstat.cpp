@@ -18,11 +18,11 @@ constexpr float huge_index = 1.0E38f;
 
 }  // namespace
 
-void XSTAT(const float* values, float* statistics, std::int16_t n) {
+void XSTAT(const float* values, float* statistics, std::int32_t n) {
   // Step 1: power sums, each rounded once per value. The cube and fourth
   // power start from the square rounded to single precision.
   float s1 = 0, s2 = 0, s3 = 0, s4 = 0;
-  for (int i = 0; i < n; ++i) {
+  for (std::int32_t i = 0; i < n; ++i) {
     const extended x = values[i];
     s1 = static_cast<float>(s1 + x);
     s2 = static_cast<float>(s2 + x * x);

@@ -114,4 +114,27 @@ TEST(CdfgapValues, SingleValueStepsOfManyObservationsStayNearZero) {
   }
 }
 
+TEST(StepSignificance, SameLevelAsTheGapOfThatStep) {
+  // 1,2,2,3: the gap of 1/2 has CDFGAP's level; the lowest value's own step
+  // of 1/4 is a single value, 1 - ((3/4) / (3/4))^4 = 0.
+  const auto d = distribution_of({1, 2, 2, 3});
+  EXPECT_EQ(stats::step_significance(d.gap[0], 4), d.significance[0]);
+  EXPECT_EQ(stats::step_significance(d.edf[0], 4), 0.0f);
+  // 1,1,1,2 (N = 4): the lowest step 3/4 gives 1 - ((1/4) / (3/4))^4 = 80/81.
+  EXPECT_NEAR(stats::step_significance(0.75f, 4), 80.0 / 81.0, 1e-7);
+}
+
+TEST(CdfValues, CountsBeyondSixteenBits) {
+  // 40000 distinct values, each twice: the count no longer fits 16 bits.
+  constexpr std::int32_t n = 80000;
+  std::vector<float> sorted(n), distinct(n), edf(n);
+  for (std::int32_t i = 0; i < n; ++i) sorted[i] = static_cast<float>(i / 2);
+  std::int32_t count = -1;
+  stats::CDF(distinct.data(), edf.data(), count, sorted.data(), n);
+  ASSERT_EQ(count, 40000);
+  EXPECT_EQ(distinct[39999], 39999.0f);
+  EXPECT_EQ(edf[0], static_cast<float>(2.0 / n));
+  EXPECT_EQ(edf[39999], 1.0f);
+}
+
 }  // namespace

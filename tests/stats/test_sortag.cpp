@@ -128,4 +128,43 @@ TEST(SortagResult, LargestCountFitsThePendingSegmentStack) {
   for (const auto& input : inputs) expect_sorted_with_own_tags(input, sort_tagged(input));
 }
 
+// Integer tags (row numbers beyond 2^24 have no exact float) follow the
+// very same permutation as float tags.
+std::vector<std::int32_t> sort_with_row_tags(std::vector<float>& values) {
+  std::vector<std::int32_t> rows(values.size());
+  std::iota(rows.begin(), rows.end(), 0);
+  stats::SORTAG(values.data(), rows.data(), static_cast<std::int32_t>(values.size()));
+  return rows;
+}
+
+TEST(SortagOrder, IntegerTagsFollowTheSamePermutation) {
+  for (int n : {5, 12, 13, 100, 500}) {
+    const std::vector<float> inputs[] = {std::vector<float>(n, 7.0f), random_with_repeats(n, 3u * n), organ_pipe(n)};
+    for (const auto& input : inputs) {
+      const Sorted with_float_tags = sort_tagged(input);
+      std::vector<float> values = input;
+      const auto rows = sort_with_row_tags(values);
+      EXPECT_EQ(values, with_float_tags.values) << n;
+      for (int p = 0; p < n; ++p) ASSERT_EQ(rows[p] + 1, with_float_tags.tags[p]) << "n " << n << ", position " << p;
+    }
+  }
+}
+
+TEST(SortagResult, CountsBeyondSixteenBits) {
+  constexpr int n = 300000;
+  const std::vector<float> inputs[] = {descending(n), organ_pipe(n), random_with_repeats(n, 5u),
+                                       std::vector<float>(n, 2.0f)};
+  for (const auto& input : inputs) {
+    std::vector<float> values = input;
+    const auto rows = sort_with_row_tags(values);
+    ASSERT_TRUE(std::is_sorted(values.begin(), values.end()));
+    std::vector<bool> seen(n, false);
+    for (int p = 0; p < n; ++p) {
+      ASSERT_FALSE(seen[rows[p]]) << "row " << rows[p] << " appears twice";
+      seen[rows[p]] = true;
+      ASSERT_EQ(values[p], input[rows[p]]) << "position " << p;
+    }
+  }
+}
+
 }  // namespace

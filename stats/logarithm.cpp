@@ -1,10 +1,10 @@
-#include "convert/logarithm.h"
+#include "stats/logarithm.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 
-namespace convert {
+namespace stats {
 namespace {
 
 // The natural logarithm of the C library is within about half a unit in
@@ -44,4 +44,4 @@ float log10_single(float value) {
   return static_cast<float>(std::log10(static_cast<long double>(value)));
 }
 
-}  // namespace convert
+}  // namespace stats

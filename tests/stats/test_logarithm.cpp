@@ -1,4 +1,4 @@
-// The conversion's logarithm against the extended-precision logarithm
+// The single-precision logarithm against the extended-precision logarithm
 // rounded once to single precision, which it must equal for every value.
 #include <gtest/gtest.h>
 
@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <random>
 
-#include "convert/logarithm.h"
+#include "stats/logarithm.h"
 
 namespace {
 
 float extended_reference(float x) { return static_cast<float>(std::log10(static_cast<long double>(x))); }
 
 void expect_same_as_reference(float x) {
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(convert::log10_single(x)),
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(stats::log10_single(x)),
             std::bit_cast<std::uint32_t>(extended_reference(x)))
       << "x = " << x << " (bits " << std::hex << std::bit_cast<std::uint32_t>(x) << ")";
 }
@@ -26,14 +26,14 @@ TEST(Log10Single, ExactPowersOfTenGiveIntegers) {
   };
   const Case cases[] = {{1.0f, 0.0f},   {10.0f, 1.0f},  {100.0f, 2.0f},   {1000.0f, 3.0f},
                         {1e4f, 4.0f},   {1e5f, 5.0f},   {1e6f, 6.0f},     {1e10f, 10.0f}};
-  for (const Case& c : cases) EXPECT_EQ(convert::log10_single(c.x), c.expected) << c.x;
+  for (const Case& c : cases) EXPECT_EQ(stats::log10_single(c.x), c.expected) << c.x;
 }
 
 // 0.5: log10 = -0.30102999566..., whose nearest single-precision value is
 // -0.30103001; 2: +0.30103001.
 TEST(Log10Single, HalfAndTwo) {
-  EXPECT_EQ(convert::log10_single(0.5f), -0.30103001f);
-  EXPECT_EQ(convert::log10_single(2.0f), 0.30103001f);
+  EXPECT_EQ(stats::log10_single(0.5f), -0.30103001f);
+  EXPECT_EQ(stats::log10_single(2.0f), 0.30103001f);
 }
 
 // Every value from 1 up to 2, where the logarithm is small and its
@@ -42,7 +42,7 @@ TEST(Log10Single, EveryValueFromOneToTwo) {
   for (std::uint32_t bits = std::bit_cast<std::uint32_t>(1.0f); bits < std::bit_cast<std::uint32_t>(2.0f);
        ++bits) {
     float x = std::bit_cast<float>(bits);
-    if (convert::log10_single(x) != extended_reference(x)) {
+    if (stats::log10_single(x) != extended_reference(x)) {
       expect_same_as_reference(x);
       return;
     }
