@@ -16,30 +16,32 @@ namespace geoscreen {
 namespace {
 
 void add_options(CLI::App& app, CommandOptions& o) {
-  app.add_option("TABLE", o.table, "The survey table (CSV, semicolons, tabs or blanks)")->required();
+  app.add_option("TABLE", o.table, "The survey table (CSV, semicolons, tabs or blanks)")
+      ->required()
+      ->type_name("");
   app.add_option("-c,--column", o.choice.columns,
-                 "Column to analyse; repeatable (default: every column\nholding numbers, except the id column)")
+                 "Column to analyse; repeatable (default: every\ncolumn holding numbers, except the id column)")
       ->type_name("NAME|N")
       ->allow_extra_args(false);
   app.add_option("-i,--id", o.choice.id,
                  "Station identification column; text allowed\n(default: the row's line number in the file)")
       ->type_name("NAME|N");
   app.add_flag("--log", o.analysis.log10,
-               "Analyse the base-10 logarithm of the positive values\n(the others are counted as left out)");
+               "Analyse the base-10 logarithm of the positive\nvalues (the others are counted as left out)");
   const std::map<std::string, DetectionRule> detection = {
       {"half", DetectionRule::half}, {"value", DetectionRule::value}, {"drop", DetectionRule::drop}};
   app.add_option("--detection-limit", o.read.detection,
-                 "How a value written \"<x\" enters: half (x/2, the default),\nvalue (x) or drop")
+                 "How a value written \"<x\" enters: half (x/2, the\ndefault), value (x) or drop")
       ->type_name("RULE")
       ->transform(CLI::CheckedTransformer(detection, CLI::ignore_case).description(""));
   const std::map<std::string, NegativeRule> negatives = {
       {"value", NegativeRule::value}, {"detection-limit", NegativeRule::detection_limit}};
   app.add_option("--negatives", o.read.negatives,
-                 "value (the default) or detection-limit (-x means \"<x\")")
+                 "value (the default) or detection-limit (-x means\n\"<x\", a common laboratory code)")
       ->type_name("RULE")
       ->transform(CLI::CheckedTransformer(negatives, CLI::ignore_case).description(""));
   app.add_option("-o,--output", o.output,
-                 "Where the files go (default: STEM-screen in the current\nfolder, STEM the table's name without extension)")
+                 "Where the files go (default: STEM-screen in the\ncurrent folder, STEM the table's name without\nits extension)")
       ->type_name("DIR");
   const std::map<std::string, OutputFormat> formats = {
       {"text", OutputFormat::text}, {"csv", OutputFormat::csv}, {"json", OutputFormat::json}};
@@ -47,7 +49,7 @@ void add_options(CLI::App& app, CommandOptions& o) {
       ->type_name("FORMAT")
       ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case).description(""));
   app.add_option("--alpha", o.analysis.alpha,
-                 "Flag a repeated value when its step's significance is\nat least 1 - A (default 0.05)")
+                 "Flag a repeated value when its step's significance\nis at least 1 - A (default 0.05)")
       ->type_name("A")
       ->check(CLI::Range(0.0, 1.0).description(""));
   const std::map<std::string, Delimiter> delimiters = {{"comma", Delimiter::comma},
@@ -55,7 +57,7 @@ void add_options(CLI::App& app, CommandOptions& o) {
                                                        {"tab", Delimiter::tab},
                                                        {"space", Delimiter::space}};
   app.add_option("--delimiter", o.read.delimiter,
-                 "comma, semicolon, tab or space (default: found from the table)")
+                 "comma, semicolon, tab or space (default: found\nfrom the table)")
       ->type_name("D")
       ->transform(CLI::CheckedTransformer(delimiters, CLI::ignore_case).description(""));
   app.add_flag("--no-header", o.read.no_header, "The first line holds data, not names");

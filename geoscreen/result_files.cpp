@@ -76,16 +76,6 @@ std::variant<std::string_view, std::int64_t> row_id(const Table& table, std::int
   return static_cast<std::int64_t>(table.lines[row]);
 }
 
-std::vector<std::int32_t> distinct_counts(const ColumnAnalysis& analysis) {
-  std::vector<std::int32_t> counts(analysis.distinct.size(), 0);
-  std::size_t k = 0;
-  for (const float value : analysis.sorted_values) {
-    while (k + 1 < counts.size() && value != analysis.distinct[k]) ++k;
-    if (k < counts.size()) ++counts[k];
-  }
-  return counts;
-}
-
 void write_result_files(OutputFolder& folder, const Screening& screening) {
   const auto csv_file = [&folder](const std::string& name, const auto& content) {
     folder.write(name, [&content](const CsvWriter::Sink& sink) {
@@ -117,17 +107,11 @@ void write_summary_csv(CsvWriter& out, const std::vector<ColumnAnalysis>& column
 
 void write_anomalies_csv(CsvWriter& out, const Table& table, const std::vector<ColumnAnalysis>& columns) {
   out.header({"column", "id", "value", "exceeds"});
-  std::string exceeds;
   for (const auto& analysis : columns) {
     for (const auto& anomaly : analysis.anomalies) {
-      exceeds.clear();
-      for (const auto& name : anomaly.exceeds) {
-        if (!exceeds.empty()) exceeds.push_back(';');
-        exceeds += name;
-      }
       out.text(analysis.name);
       write_id(out, table, anomaly.row);
-      out.number(anomaly.value).text(exceeds);
+      out.number(anomaly.value).text(exceeded_names(anomaly));
       out.end_row();
     }
   }
@@ -136,9 +120,8 @@ void write_anomalies_csv(CsvWriter& out, const Table& table, const std::vector<C
 
 void write_edf_csv(CsvWriter& out, const ColumnAnalysis& analysis) {
   out.header({"value", "count", "edf"});
-  const auto counts = distinct_counts(analysis);
   for (std::size_t k = 0; k < analysis.distinct.size(); ++k) {
-    out.number(analysis.distinct[k]).number(std::int64_t{counts[k]}).number(analysis.edf[k]);
+    out.number(analysis.distinct[k]).number(std::int64_t{analysis.distinct_counts[k]}).number(analysis.edf[k]);
     out.end_row();
   }
   out.finish();

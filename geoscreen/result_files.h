@@ -35,9 +35,6 @@ std::vector<std::string> file_stems(const std::vector<ColumnAnalysis>& columns);
 // no id column was chosen.
 std::variant<std::string_view, std::int64_t> row_id(const Table& table, std::int32_t row);
 
-// How many of the sorted values equal each distinct value.
-std::vector<std::int32_t> distinct_counts(const ColumnAnalysis& analysis);
-
 // Stages summary.csv, anomalies.csv and the three files of every
 // analysed column in the folder (nothing for a column not analysed).
 void write_result_files(OutputFolder& folder, const Screening& screening);

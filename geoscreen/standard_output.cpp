@@ -41,7 +41,9 @@ std::string readable(const SummaryValue& value) {
     else if constexpr (std::is_same_v<V, bool>)
       return v ? "true" : "false";
     else if constexpr (std::is_floating_point_v<V>)
-      return fmt::format("{:.4g}", v);
+      // Whole numbers for coordinates and other large values, which read
+      // better than an exponent; four digits otherwise.
+      return std::abs(v) >= 1e4 && std::abs(v) < 1e9 ? fmt::format("{:.0f}", v) : fmt::format("{:.4g}", v);
     else
       return fmt::format("{}", v);
   }, value);

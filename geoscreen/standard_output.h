@@ -13,8 +13,8 @@ namespace geoscreen {
 enum class OutputFormat { text, csv, json };
 
 // The text table: a line per column with the fields a reader scans first
-// (numbers to four significant digits; the exact values are in the files),
-// columns as wide as their widest entry.
+// (numbers to four significant digits, or whole from 10^4 to 10^9; the
+// exact values are in the files), columns as wide as their widest entry.
 std::string summary_text(const std::vector<ColumnAnalysis>& columns);
 
 // {"table": PATH, "rows": N, "columns": [...]}: each column object holds

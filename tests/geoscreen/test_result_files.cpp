@@ -104,6 +104,7 @@ ColumnAnalysis small_column() {
   a.sorted_values = {1, 2, 2, 5};
   a.sorted_rows = {2, 0, 3, 1};
   a.distinct = {1, 2, 5};
+  a.distinct_counts = {1, 2, 1};
   a.edf = {0.25f, 0.75f, 1};
   a.gap = {0.5f, 0.25f};
   a.midpoint = {1.5f, 3.5f};
@@ -122,7 +123,6 @@ Table small_table(bool with_ids) {
 
 TEST(ColumnFiles, EdfJumpsAndSortedBytes) {
   const ColumnAnalysis a = small_column();
-  EXPECT_EQ(distinct_counts(a), (std::vector<std::int32_t>{1, 2, 1}));
   EXPECT_EQ(written([&](CsvWriter& out) { write_edf_csv(out, a); }),
             "value,count,edf\n1,1,0.25\n2,2,0.75\n5,1,1\n");
   EXPECT_EQ(written([&](CsvWriter& out) { write_jumps_csv(out, a); }),
@@ -134,12 +134,18 @@ TEST(ColumnFiles, EdfJumpsAndSortedBytes) {
             "id,value\n5,1\n2,2\n6,2\n3,5\n");
 }
 
+std::uint8_t exceeding(std::initializer_list<Threshold> thresholds) {
+  unsigned bits = 0;
+  for (const Threshold t : thresholds) bits |= 1u << static_cast<int>(t);
+  return static_cast<std::uint8_t>(bits);
+}
+
 TEST(AnomaliesFile, OneRowPerSampleAboveAThresholdWithTheThresholdsItExceeds) {
   std::vector<ColumnAnalysis> columns = {small_column(), small_column()};
-  columns[0].anomalies = {{.row = 1, .value = 5, .exceeds = {"tukey_upper", "median_2mad", "p98"}}};
+  columns[0].anomalies = {{.row = 1, .value = 5, .exceeds = exceeding({Threshold::tukey_upper, Threshold::median_2mad, Threshold::p98})}};
   columns[1].name = "Zn";
-  columns[1].anomalies = {{.row = 0, .value = 2, .exceeds = {"p98"}},
-                          {.row = 1, .value = 5, .exceeds = {"tukey_upper_log", "mean_2sd"}}};
+  columns[1].anomalies = {{.row = 0, .value = 2, .exceeds = exceeding({Threshold::p98})},
+                          {.row = 1, .value = 5, .exceeds = exceeding({Threshold::tukey_upper_log, Threshold::mean_2sd})}};
   EXPECT_EQ(written([&](CsvWriter& out) { write_anomalies_csv(out, small_table(true), columns); }),
             "column,id,value,exceeds\n"
             "Cu,\"A,2\",5,tukey_upper;median_2mad;p98\n"
@@ -156,7 +162,7 @@ std::vector<ColumnAnalysis> summary_columns() {
   valid.median = 2, valid.mad = 1.4826, valid.q1 = 1.75, valid.q3 = 2.75, valid.p95 = 4.55, valid.p98 = 4.82;
   valid.tukey_upper = 4.25, valid.tukey_upper_log = 6.5, valid.median_2mad = 4.9652, valid.mean_2sd = 5.5;
   valid.flagged_repeats = {{.distinct_index = 1, .value = 2, .count = 2, .significance = 0.9375f}};
-  valid.anomalies = {{.row = 1, .value = 5, .exceeds = {"tukey_upper"}}};
+  valid.anomalies = {{.row = 1, .value = 5, .exceeds = exceeding({Threshold::tukey_upper})}};
 
   ColumnAnalysis invalid = valid;
   invalid.name = "Zn";
