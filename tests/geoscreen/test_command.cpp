@@ -394,6 +394,16 @@ TEST(Command, WithoutAnIdColumnEachSampleIsNamedByItsLineInTheFile) {
   EXPECT_EQ(summary_row(folder.read("all/summary.csv"), "sample").size(), 0u);
 }
 
+TEST(Command, ATableWithoutNumbersGivesAnEmptySummaryAndSaysSo) {
+  ScratchFolder folder;
+  folder.write("names.csv", "sample,site\nMEU-001,north\nMEU-002,south\n");
+  const ProgramRun run = geoscreen(folder, {"names.csv"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.err.find("geoscreen: no column of numbers to analyse\n"), std::string::npos) << run.err;
+  EXPECT_EQ(folder.read("names-screen/summary.csv"), summary_header + "\n");
+  EXPECT_EQ(folder.read("names-screen/anomalies.csv"), "column,id,value,exceeds\n");
+}
+
 // A table of 200,000 rows and 5 columns, enough for a progress line.
 std::string large_table() {
   std::string text = "id,a,b,c,d\n";
