@@ -19,6 +19,14 @@ namespace fs = std::filesystem;
 
 ProgramRun run_program(const std::string& program, const std::string& input,
                        const fs::path& folder, const std::map<std::string, std::string>& env) {
+  return run_program(std::vector<std::string>{program}, input, folder, env);
+}
+
+ProgramRun run_program(const std::vector<std::string>& argv, const std::string& input,
+                       const fs::path& folder, const std::map<std::string, std::string>& env) {
+  std::vector<char*> arguments;
+  for (const auto& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
+  arguments.push_back(nullptr);
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe failed");
   pid_t pid = fork();
@@ -36,7 +44,7 @@ ProgramRun run_program(const std::string& program, const std::string& input,
       else
         setenv(name.c_str(), value.c_str(), 1);
     }
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    execv(arguments[0], arguments.data());
     _exit(127);
   }
   close(in_pipe[0]);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -18,6 +19,10 @@ struct ProgramRun {
 // environment variables (added to the inherited ones; an empty value
 // removes one). Standard output and error are pipes, not terminals.
 ProgramRun run_program(const std::string& program, const std::string& input,
+                       const std::filesystem::path& folder,
+                       const std::map<std::string, std::string>& env = {});
+// The same with arguments: argv[0] is the program.
+ProgramRun run_program(const std::vector<std::string>& argv, const std::string& input,
                        const std::filesystem::path& folder,
                        const std::map<std::string, std::string>& env = {});
 

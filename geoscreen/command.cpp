@@ -1,0 +1,215 @@
+#include "geoscreen/command.h"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "geoscreen/output_folder.h"
+#include "geoscreen/result_files.h"
+#include "project_version.h"
+
+namespace geoscreen {
+
+namespace {
+
+// The words an option takes, each standing for one value of its enum.
+template <typename Value>
+using Choices = std::vector<std::pair<std::string, Value>>;
+
+// Turns a word, in any letter case, into its value's number for CLI11's
+// enum conversion; a wrong word is answered with the right ones (CLI11's
+// own transformer would list the enum's numbers beside them).
+template <typename Value>
+CLI::Validator one_of(Choices<Value> choices) {
+  return CLI::Validator(
+      [choices = std::move(choices)](std::string& word) -> std::string {
+        std::vector<std::string_view> names;
+        for (const auto& [name, value] : choices) {
+          if (CLI::detail::to_lower(word) == name) {
+            word = std::to_string(static_cast<int>(value));
+            return {};
+          }
+          names.push_back(name);
+        }
+        return fmt::format("\"{}\" is not one of {}", word, fmt::join(names, ", "));
+      },
+      "");
+}
+
+void add_options(CLI::App& app, CommandOptions& o) {
+  app.add_option("TABLE", o.table, "The survey table (CSV, semicolons, tabs or blanks)")
+      ->required()
+      ->type_name("");
+  app.add_option("-c,--column", o.choice.columns,
+                 "Column to analyse; repeatable (default: every\ncolumn holding numbers, except the id column)")
+      ->type_name("NAME|N")
+      ->allow_extra_args(false);
+  app.add_option("-i,--id", o.choice.id,
+                 "Station identification column; text allowed\n(default: the row's line number in the file)")
+      ->type_name("NAME|N");
+  app.add_flag("--log", o.analysis.log10,
+               "Analyse the base-10 logarithm of the positive\nvalues (the others are counted as left out)");
+  app.add_option("--detection-limit", o.read.detection,
+                 "How a value written \"<x\" enters: half (x/2, the\ndefault), value (x) or drop")
+      ->type_name("RULE")
+      ->transform(one_of<DetectionRule>(
+          {{"half", DetectionRule::half}, {"value", DetectionRule::value}, {"drop", DetectionRule::drop}}));
+  app.add_option("--negatives", o.read.negatives,
+                 "value (the default) or detection-limit (-x means\n\"<x\", a common laboratory code)")
+      ->type_name("RULE")
+      ->transform(one_of<NegativeRule>(
+          {{"value", NegativeRule::value}, {"detection-limit", NegativeRule::detection_limit}}));
+  app.add_option("-o,--output", o.output,
+                 "Where the files go (default: STEM-screen in the\ncurrent folder, STEM the table's name without\nits extension)")
+      ->type_name("DIR");
+  app.add_option("--format", o.format, "Standard output: text (the default), csv or json")
+      ->type_name("FORMAT")
+      ->transform(one_of<OutputFormat>(
+          {{"text", OutputFormat::text}, {"csv", OutputFormat::csv}, {"json", OutputFormat::json}}));
+  app.add_option("--alpha", o.analysis.alpha,
+                 "Flag a repeated value when its step's significance\nis at least 1 - A (default 0.05)")
+      ->type_name("A")
+      ->check(CLI::Range(0.0, 1.0).description(""));
+  app.add_option("--delimiter", o.read.delimiter,
+                 "comma, semicolon, tab or space (default: found\nfrom the table)")
+      ->type_name("D")
+      ->transform(one_of<Delimiter>({{"comma", Delimiter::comma},
+                                     {"semicolon", Delimiter::semicolon},
+                                     {"tab", Delimiter::tab},
+                                     {"space", Delimiter::space}}));
+  app.add_flag("--no-header", o.read.no_header, "The first line holds data, not names");
+  app.add_flag("-q,--quiet", o.quiet, "No progress and no notes on standard error");
+}
+
+// Notes and the progress line go to standard error; progress only for a
+// large table and only to a terminal, where it is rewritten in place.
+class Messages {
+ public:
+  Messages(bool quiet, std::size_t cells)
+      : quiet_(quiet), progress_(!quiet && cells >= progress_cells && isatty(STDERR_FILENO)) {}
+
+  void note(const std::string& text) const {
+    if (!quiet_) fmt::print(stderr, "geoscreen: {}\n", text);
+  }
+  // A note that starts with its place in the table, TABLE:LINE:COLUMN.
+  void located_note(const std::string& text) const {
+    if (!quiet_) fmt::print(stderr, "{}\n", text);
+  }
+  void progress(const std::string& text) const {
+    if (progress_) fmt::print(stderr, "\rgeoscreen: {}\x1b[K", text);
+  }
+  void end_progress() const {
+    if (progress_) fmt::print(stderr, "\r\x1b[K");
+  }
+
+ private:
+  // A table of this many fields takes long enough to be worth a word.
+  static constexpr std::size_t progress_cells = 1'000'000;
+  bool quiet_;
+  bool progress_;
+};
+
+std::string plural(std::int64_t count, const char* one, const char* many) {
+  return fmt::format("{} {}", count, count == 1 ? one : many);
+}
+
+void note_column(const Messages& messages, const ColumnAnalysis& a) {
+  std::vector<std::string> parts;
+  if (a.counts.missing > 0) parts.push_back(plural(a.counts.missing, "missing value", "missing values"));
+  if (a.counts.left_out > 0) parts.push_back(plural(a.counts.left_out, "value left out", "values left out"));
+  if (!parts.empty()) messages.note(fmt::format("{}: {}", a.name, fmt::join(parts, ", ")));
+  if (!a.analysed) messages.note(fmt::format("{}: not analysed: {}", a.name, a.status));
+}
+
+std::vector<ColumnAnalysis> analyse_columns(const Table& table, const AnalysisOptions& options,
+                                            const Messages& messages) {
+  std::vector<ColumnAnalysis> analyses;
+  analyses.reserve(table.columns.size());
+  for (const NumericColumn& column : table.columns) {
+    messages.progress(fmt::format("analysing {} ({} of {})", column.name, analyses.size() + 1,
+                                  table.columns.size()));
+    analyses.push_back(analyse_column(column, options));
+  }
+  messages.end_progress();
+  return analyses;
+}
+
+// Every file of the output folder is made here, from the one screening;
+// further outputs (plot pages, a report) are staged beside these before
+// the commit.
+void write_outputs(OutputFolder& folder, const Screening& screening) { write_result_files(folder, screening); }
+
+}  // namespace
+
+std::variant<CommandOptions, int> parse_command_line(int argc, const char* const* argv) {
+  CLI::App app("Screens every numeric column of a survey table for anomalous values.", "geoscreen");
+  CommandOptions options;
+  add_options(app, options);
+  app.set_version_flag("--version", fmt::format("geoscreen {}", project_version));
+  app.get_formatter()->column_width(28);
+  app.failure_message([](const CLI::App*, const CLI::Error& e) {
+    return fmt::format("geoscreen: {}\nRun 'geoscreen --help' for the options.\n", e.what());
+  });
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int status = app.exit(e);
+    return status == 0 ? 0 : exit_usage_or_input_error;
+  }
+  return options;
+}
+
+std::filesystem::path output_folder_path(const CommandOptions& options) {
+  if (options.output) return *options.output;
+  return std::filesystem::path(options.table).stem().string() + "-screen";
+}
+
+int run_screening(const CommandOptions& options) {
+  // Everything is read and analysed before the folder is touched, so a bad
+  // table leaves it as it was.
+  ReadResult read = read_table(options.table, options.choice, options.read);
+  if (read.error) {
+    std::fprintf(stderr, "%s\n", read.error->to_string().c_str());
+    return exit_usage_or_input_error;
+  }
+  const Table& table = *read.table;
+  const Messages messages(options.quiet, table.lines.size() * table.names.size());
+  for (const auto& note : table.left_out) messages.located_note(note);
+  const std::vector<ColumnAnalysis> analyses = analyse_columns(table, options.analysis, messages);
+  for (const auto& analysis : analyses) note_column(messages, analysis);
+  // Not an error (the files are written, and say so too), but a script's
+  // user wants to hear that a table gave nothing to screen.
+  if (analyses.empty()) messages.note("no column of numbers to analyse");
+
+  try {
+    OutputFolder folder(output_folder_path(options));
+    messages.progress("writing the files");
+    write_outputs(folder, Screening{table, analyses, file_stems(analyses)});
+    folder.commit();
+    messages.end_progress();
+  } catch (const OutputError& e) {
+    messages.end_progress();
+    std::fprintf(stderr, "geoscreen: %s\n", e.what());
+    return exit_usage_or_input_error;
+  }
+
+  const std::string out = standard_output(options.format, table, analyses);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  const bool all_analysed =
+      std::all_of(analyses.begin(), analyses.end(), [](const ColumnAnalysis& a) { return a.analysed; });
+  return all_analysed ? exit_all_analysed : exit_some_not_analysed;
+}
+
+int geoscreen_main(int argc, const char* const* argv) {
+  auto parsed = parse_command_line(argc, argv);
+  if (const int* status = std::get_if<int>(&parsed)) return *status;
+  return run_screening(std::get<CommandOptions>(parsed));
+}
+
+}  // namespace geoscreen

@@ -1,0 +1,45 @@
+// The geoscreen command: its options, the run from the table to the files
+// and standard output, and the exit status scripts rely on.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "geoscreen/column_analysis.h"
+#include "geoscreen/standard_output.h"
+#include "geoscreen/table.h"
+
+namespace geoscreen {
+
+// Exit statuses.
+inline constexpr int exit_all_analysed = 0;
+inline constexpr int exit_some_not_analysed = 1;
+inline constexpr int exit_usage_or_input_error = 2;
+
+struct CommandOptions {
+  std::string table;  // as given
+  ColumnChoice choice;
+  ReadOptions read;
+  AnalysisOptions analysis;
+  std::optional<std::filesystem::path> output;  // default: STEM-screen in the current folder
+  OutputFormat format = OutputFormat::text;
+  bool quiet = false;
+};
+
+// The options of a command line, or the exit status when the line ends
+// the run at once (help and version: 0, after printing them; a usage
+// error: 2, after saying what is wrong on standard error).
+std::variant<CommandOptions, int> parse_command_line(int argc, const char* const* argv);
+
+// The folder the files go to: the one asked for, else STEM-screen.
+std::filesystem::path output_folder_path(const CommandOptions& options);
+
+// Reads, analyses, writes the folder's files and standard output; returns
+// the exit status.
+int run_screening(const CommandOptions& options);
+
+int geoscreen_main(int argc, const char* const* argv);
+
+}  // namespace geoscreen

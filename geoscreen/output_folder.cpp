@@ -1,0 +1,72 @@
+#include "geoscreen/output_folder.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace geoscreen {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string failure(const fs::path& file, const std::string& what, int error) {
+  return file.string() + ": " + what + ": " + std::strerror(error);
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+OutputFolder::OutputFolder(fs::path folder) : folder_(std::move(folder)) {
+  std::error_code error;
+  fs::create_directories(folder_, error);
+  if (error || !fs::is_directory(folder_))
+    throw OutputError(folder_.string() + ": cannot make the output folder" +
+                      (error ? ": " + error.message() : ": a file of that name is in the way"));
+}
+
+OutputFolder::~OutputFolder() {
+  for (const auto& file : staged_) {
+    std::error_code ignored;
+    fs::remove(file.temporary, ignored);
+  }
+}
+
+fs::path OutputFolder::stage(std::string_view name) {
+  // Hidden, and unique to this process, so two runs into one folder never
+  // write the same temporary file.
+  const std::string hidden = "." + std::string(name) + ".partial-" + std::to_string(getpid());
+  staged_.push_back({folder_ / hidden, folder_ / std::string(name)});
+  return staged_.back().temporary;
+}
+
+void OutputFolder::write(std::string_view name,
+                         const std::function<void(const Sink&)>& produce) {
+  const fs::path temporary = stage(name);
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.c_str(), "wb"));
+  if (!file) throw OutputError(failure(temporary, "cannot create", errno));
+  bool failed = false;
+  produce([&](std::string_view bytes) {
+    if (!failed && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) failed = true;
+  });
+  const int error = errno;
+  if (failed || std::fclose(file.release()) != 0)
+    throw OutputError(failure(folder_ / std::string(name), "cannot write", failed ? error : errno));
+}
+
+void OutputFolder::commit() {
+  for (auto& file : staged_) {
+    std::error_code error;
+    fs::rename(file.temporary, file.final, error);
+    if (error) throw OutputError(file.final.string() + ": cannot write: " + error.message());
+    file.temporary.clear();
+  }
+  staged_.clear();
+}
+
+}  // namespace geoscreen

@@ -1,0 +1,53 @@
+// The output folder of a run. Every file is first written under a hidden
+// temporary name in the folder; commit() renames them all to their names
+// at the end, so a run that fails leaves no half-written file and, until
+// its very last step, no changed one. Files not committed are removed.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace geoscreen {
+
+// A file of the folder that could not be made; what() says which and why.
+class OutputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class OutputFolder {
+ public:
+  // Makes the folder (and its parents) when missing; throws OutputError.
+  explicit OutputFolder(std::filesystem::path folder);
+  ~OutputFolder();  // removes the staged files not committed
+  OutputFolder(const OutputFolder&) = delete;
+  OutputFolder& operator=(const OutputFolder&) = delete;
+
+  const std::filesystem::path& path() const { return folder_; }
+
+  // A temporary path in the folder for the file called name, for writers
+  // that open files themselves (a PDF or SVG surface); commit() renames it.
+  std::filesystem::path stage(std::string_view name);
+
+  // Stages name and writes it: produce gets a sink for the file's bytes.
+  // Throws OutputError when the bytes cannot all be written.
+  using Sink = std::function<void(std::string_view)>;
+  void write(std::string_view name, const std::function<void(const Sink&)>& produce);
+
+  // Renames every staged file to its name; throws OutputError.
+  void commit();
+
+ private:
+  struct Staged {
+    std::filesystem::path temporary, final;
+  };
+  std::filesystem::path folder_;
+  std::vector<Staged> staged_;
+};
+
+}  // namespace geoscreen

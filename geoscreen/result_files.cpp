@@ -1,0 +1,150 @@
+#include "geoscreen/result_files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include "geoscreen/summary.h"
+
+namespace geoscreen {
+
+namespace {
+
+bool file_name_character(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
+}
+
+std::string safe_stem(std::string_view name, std::size_t position) {
+  std::string stem;
+  for (const char c : name) {
+    if (file_name_character(c))
+      stem.push_back(c);
+    else if (stem.empty() || stem.back() != '_')
+      stem.push_back('_');
+  }
+  if (!stem.empty() && stem.front() == '.') stem.front() = '_';
+  if (stem.empty() || stem == "_") stem = "column_" + std::to_string(position + 1);
+  return stem;
+}
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+void write_id(CsvWriter& out, const Table& table, std::int32_t row) {
+  std::visit([&out](auto id) {
+    if constexpr (std::is_same_v<decltype(id), std::string_view>)
+      out.text(id);
+    else
+      out.number(id);
+  }, row_id(table, row));
+}
+
+void write_value(CsvWriter& out, const SummaryValue& value) {
+  std::visit([&out](const auto& v) {
+    using V = std::decay_t<decltype(v)>;
+    if constexpr (std::is_same_v<V, std::monostate>)
+      out.empty();
+    else if constexpr (std::is_same_v<V, bool>)
+      out.boolean(v);
+    else if constexpr (std::is_same_v<V, std::string>)
+      out.text(v);
+    else
+      out.number(v);
+  }, value);
+}
+
+}  // namespace
+
+std::vector<std::string> file_stems(const std::vector<ColumnAnalysis>& columns) {
+  std::vector<std::string> stems;
+  std::set<std::string> taken;  // lower case
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const std::string base = safe_stem(columns[i].name, i);
+    std::string stem = base;
+    for (int suffix = 2; !taken.insert(lower(stem)).second; ++suffix)
+      stem = base + "_" + std::to_string(suffix);
+    stems.push_back(std::move(stem));
+  }
+  return stems;
+}
+
+std::variant<std::string_view, std::int64_t> row_id(const Table& table, std::int32_t row) {
+  if (!table.ids.empty()) return std::string_view(table.ids[row]);
+  return static_cast<std::int64_t>(table.lines[row]);
+}
+
+void write_result_files(OutputFolder& folder, const Screening& screening) {
+  const auto csv_file = [&folder](const std::string& name, const auto& content) {
+    folder.write(name, [&content](const CsvWriter::Sink& sink) {
+      CsvWriter out(sink);
+      content(out);
+    });
+  };
+  csv_file("summary.csv", [&](CsvWriter& out) { write_summary_csv(out, screening.columns); });
+  csv_file("anomalies.csv", [&](CsvWriter& out) { write_anomalies_csv(out, screening.table, screening.columns); });
+  for (std::size_t i = 0; i < screening.columns.size(); ++i) {
+    const ColumnAnalysis& analysis = screening.columns[i];
+    if (!analysis.analysed) continue;
+    const std::string& stem = screening.stems[i];
+    csv_file(stem + ".edf.csv", [&](CsvWriter& out) { write_edf_csv(out, analysis); });
+    csv_file(stem + ".jumps.csv", [&](CsvWriter& out) { write_jumps_csv(out, analysis); });
+    csv_file(stem + ".sorted.csv", [&](CsvWriter& out) { write_sorted_csv(out, screening.table, analysis); });
+  }
+}
+
+void write_summary_csv(CsvWriter& out, const std::vector<ColumnAnalysis>& columns) {
+  for (const auto name : summary_fields) out.text(name);
+  out.end_row();
+  for (const auto& analysis : columns) {
+    for (const auto& value : summary_values(analysis)) write_value(out, value);
+    out.end_row();
+  }
+  out.finish();
+}
+
+void write_anomalies_csv(CsvWriter& out, const Table& table, const std::vector<ColumnAnalysis>& columns) {
+  out.header({"column", "id", "value", "exceeds"});
+  for (const auto& analysis : columns) {
+    for (const auto& anomaly : analysis.anomalies) {
+      out.text(analysis.name);
+      write_id(out, table, anomaly.row);
+      out.number(anomaly.value).text(exceeded_names(anomaly));
+      out.end_row();
+    }
+  }
+  out.finish();
+}
+
+void write_edf_csv(CsvWriter& out, const ColumnAnalysis& analysis) {
+  out.header({"value", "count", "edf"});
+  for (std::size_t k = 0; k < analysis.distinct.size(); ++k) {
+    out.number(analysis.distinct[k]).number(std::int64_t{analysis.distinct_counts[k]}).number(analysis.edf[k]);
+    out.end_row();
+  }
+  out.finish();
+}
+
+void write_jumps_csv(CsvWriter& out, const ColumnAnalysis& analysis) {
+  out.header({"lower", "upper", "midpoint", "gap", "significance"});
+  for (std::size_t k = 0; k + 1 < analysis.distinct.size(); ++k) {
+    out.number(analysis.distinct[k]).number(analysis.distinct[k + 1]).number(analysis.midpoint[k]);
+    out.number(analysis.gap[k]).number(analysis.significance[k]);
+    out.end_row();
+  }
+  out.finish();
+}
+
+void write_sorted_csv(CsvWriter& out, const Table& table, const ColumnAnalysis& analysis) {
+  out.header({"id", "value"});
+  for (std::size_t i = 0; i < analysis.sorted_values.size(); ++i) {
+    write_id(out, table, analysis.sorted_rows[i]);
+    out.number(analysis.sorted_values[i]);
+    out.end_row();
+  }
+  out.finish();
+}
+
+}  // namespace geoscreen

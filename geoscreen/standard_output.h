@@ -1,0 +1,30 @@
+// What goes to standard output: the summary as an aligned text table for
+// reading, as summary.csv's bytes, or as one JSON document.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "geoscreen/column_analysis.h"
+#include "geoscreen/table.h"
+
+namespace geoscreen {
+
+enum class OutputFormat { text, csv, json };
+
+// The text table: a line per column with the fields a reader scans first
+// (numbers to four significant digits, or whole from 10^4 to 10^9; the
+// exact values are in the files), columns as wide as their widest entry.
+std::string summary_text(const std::vector<ColumnAnalysis>& columns);
+
+// {"table": PATH, "rows": N, "columns": [...]}: each column object holds
+// every summary.csv field under its name (null where the CSV field is
+// empty) and "anomalies", the number of its rows in anomalies.csv (null
+// when the column was not analysed). Ends with a line feed.
+std::string summary_json(const Table& table, const std::vector<ColumnAnalysis>& columns);
+
+std::string summary_csv(const std::vector<ColumnAnalysis>& columns);
+
+std::string standard_output(OutputFormat format, const Table& table, const std::vector<ColumnAnalysis>& columns);
+
+}  // namespace geoscreen

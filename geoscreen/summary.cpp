@@ -1,0 +1,59 @@
+#include "geoscreen/summary.h"
+
+#include <cmath>
+
+namespace geoscreen {
+
+namespace {
+
+template <typename Real>
+SummaryValue real(Real value) {
+  if (std::isnan(value)) return std::monostate{};
+  return value;
+}
+
+SummaryValue count(std::int32_t value) { return static_cast<std::int64_t>(value); }
+
+}  // namespace
+
+std::array<SummaryValue, summary_fields.size()> summary_values(const ColumnAnalysis& a) {
+  std::array<SummaryValue, summary_fields.size()> v;
+  v[summary_field("column")] = a.name;
+  v[summary_field("n")] = count(a.counts.n);
+  v[summary_field("missing")] = count(a.counts.missing);
+  v[summary_field("below_detection")] = count(a.counts.below_detection);
+  v[summary_field("above_limit")] = count(a.counts.above_limit);
+  v[summary_field("left_out")] = count(a.counts.left_out);
+  v[summary_field("status")] = a.status;
+  if (!a.analysed) return v;
+
+  // The engine's arrays are in the fields' order.
+  static_assert(summary_field("contamination") - summary_field("mean") == 4);
+  static_assert(summary_field("background") - summary_field("anomalous_proportion") == 3);
+  for (std::size_t i = 0; i < a.summary.size(); ++i) v[summary_field("mean") + i] = real(a.summary[i]);
+  v[summary_field("mixture_valid")] = a.mixture_valid();
+  if (a.mixture_valid())
+    for (std::size_t i = 0; i < a.mixture.size(); ++i)
+      v[summary_field("anomalous_proportion") + i] = real(a.mixture[i]);
+
+  v[summary_field("median")] = real(a.median);
+  v[summary_field("mad")] = real(a.mad);
+  v[summary_field("q1")] = real(a.q1);
+  v[summary_field("q3")] = real(a.q3);
+  v[summary_field("p95")] = real(a.p95);
+  v[summary_field("p98")] = real(a.p98);
+  v[summary_field("tukey_upper")] = real(a.tukey_upper);
+  v[summary_field("tukey_upper_log")] = real(a.tukey_upper_log);
+  v[summary_field("median_2mad")] = real(a.median_2mad);
+  v[summary_field("mean_2sd")] = real(a.mean_2sd);
+
+  v[summary_field("flagged_repeats")] = static_cast<std::int64_t>(a.flagged_repeats.size());
+  if (const Repeat* top = top_repeat(a)) {
+    v[summary_field("top_repeat_value")] = real(top->value);
+    v[summary_field("top_repeat_count")] = count(top->count);
+    v[summary_field("top_repeat_significance")] = real(top->significance);
+  }
+  return v;
+}
+
+}  // namespace geoscreen

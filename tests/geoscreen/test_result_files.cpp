@@ -1,0 +1,286 @@
+// The writers of geoscreen's files and standard output, on hand-built
+// analysis records: number and field text, file names, the bytes of each
+// file, the JSON document and the text table, and the output folder's
+// all-or-nothing commit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "geoscreen/csv_writer.h"
+#include "geoscreen/output_folder.h"
+#include "geoscreen/result_files.h"
+#include "geoscreen/standard_output.h"
+#include "geoscreen/summary.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+using namespace geoscreen;
+namespace fs = std::filesystem;
+
+template <typename Write>
+std::string written(Write write) {
+  std::string bytes;
+  CsvWriter out([&bytes](std::string_view piece) { bytes.append(piece); });
+  write(out);
+  return bytes;
+}
+
+TEST(ShortestNumber, FloatsAndDoublesReadBackToTheSameValue) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case { float value; const char* text; };
+  for (const Case& c : {Case{0.1f, "0.1"}, {25.0f, "25"}, {1.0f / 3, "0.33333334"}, {1e38f, "1e+38"},
+                        {1.5e-5f, "1.5e-05"}, {-2.75f, "-2.75"}, {16777216.0f, "16777216"}, {inf, "inf"},
+                        {-inf, "-inf"}, {std::nanf(""), ""}}) {
+    std::string text;
+    append_shortest(text, c.value);
+    EXPECT_EQ(text, c.text) << c.value;
+  }
+  struct DoubleCase { double value; const char* text; };
+  for (const DoubleCase& c : {DoubleCase{0.1, "0.1"}, {1.0 / 3, "0.3333333333333333"}, {0.1f, "0.10000000149011612"},
+                              {1482.6, "1482.6"}, {std::nan(""), ""}}) {
+    std::string text;
+    append_shortest(text, c.value);
+    EXPECT_EQ(text, c.text) << c.value;
+  }
+  // JSON numbers are doubles: a float's double shows the float's digits.
+  EXPECT_EQ(shortest_as_double(0.1f), 0.1);
+  EXPECT_EQ(shortest_as_double(1.0f / 3), 0.33333334);
+}
+
+TEST(CsvField, QuotedOnlyWhereAReaderNeedsIt) {
+  struct Case { const char* text; const char* field; };
+  for (const Case& c : {Case{"MEU-017", "MEU-017"}, {"", ""}, {"a,b", "\"a,b\""},
+                        {"say \"hi\"", "\"say \"\"hi\"\"\""}, {"two\nlines", "\"two\nlines\""},
+                        {"cr\r", "\"cr\r\""}, {" padded", "\" padded\""}, {"semi;colon", "semi;colon"}}) {
+    std::string field;
+    append_csv_field(field, c.text);
+    EXPECT_EQ(field, c.field) << c.text;
+  }
+}
+
+TEST(CsvWriter, LargeOutputReachesTheSinkWholeAndInOrder) {
+  std::string bytes, expected;
+  int pieces = 0;
+  CsvWriter out([&](std::string_view piece) { bytes.append(piece); ++pieces; });
+  for (std::int64_t i = 0; i < 50000; ++i) {
+    out.number(i).text("x");
+    out.end_row();
+    expected += std::to_string(i) + ",x\n";
+  }
+  out.finish();
+  EXPECT_EQ(bytes, expected);
+  EXPECT_GT(pieces, 1);
+}
+
+std::vector<ColumnAnalysis> named(std::initializer_list<const char*> names) {
+  std::vector<ColumnAnalysis> columns;
+  for (const char* name : names) {
+    columns.emplace_back();
+    columns.back().name = name;
+  }
+  return columns;
+}
+
+TEST(FileStems, SafeForFileNamesAndUniqueInAnyLetterCase) {
+  const auto stems = file_stems(named({"Cu", "Cu ppm", "cu", "Zn/Pb (ratio)", ".hidden", "", "\xc2\xb5g", "CU",
+                                       "Cu_2", "a..b-c"}));
+  const std::vector<std::string> expected = {"Cu",    "Cu_ppm", "cu_2", "Zn_Pb_ratio_", "_hidden",
+                                             "column_6", "_g",   "CU_3", "Cu_2_2",       "a..b-c"};
+  EXPECT_EQ(stems, expected);
+}
+
+// Values 1, 2, 2, 5 of a four-row table (rows 2, 0, 3, 1), with the
+// engine's results set by hand: EDF 1/4, 3/4, 1; gaps 1/2 and 1/4.
+ColumnAnalysis small_column() {
+  ColumnAnalysis a;
+  a.name = "Cu";
+  a.analysed = true;
+  a.counts = {.n = 4, .missing = 1, .below_detection = 0, .above_limit = 0, .left_out = 0};
+  a.sorted_values = {1, 2, 2, 5};
+  a.sorted_rows = {2, 0, 3, 1};
+  a.distinct = {1, 2, 5};
+  a.distinct_counts = {1, 2, 1};
+  a.edf = {0.25f, 0.75f, 1};
+  a.gap = {0.5f, 0.25f};
+  a.midpoint = {1.5f, 3.5f};
+  a.significance = {0.9375f, 0};
+  return a;
+}
+
+Table small_table(bool with_ids) {
+  Table table;
+  table.path = "small.csv";
+  table.names = {"id", "Cu"};
+  table.lines = {2, 3, 5, 6};
+  if (with_ids) table.ids = {"A-1", "A,2", "A-3", "A-4"};
+  return table;
+}
+
+TEST(ColumnFiles, EdfJumpsAndSortedBytes) {
+  const ColumnAnalysis a = small_column();
+  EXPECT_EQ(written([&](CsvWriter& out) { write_edf_csv(out, a); }),
+            "value,count,edf\n1,1,0.25\n2,2,0.75\n5,1,1\n");
+  EXPECT_EQ(written([&](CsvWriter& out) { write_jumps_csv(out, a); }),
+            "lower,upper,midpoint,gap,significance\n1,2,1.5,0.5,0.9375\n2,5,3.5,0.25,0\n");
+  // The id is the id column's field, or the row's line in the file.
+  EXPECT_EQ(written([&](CsvWriter& out) { write_sorted_csv(out, small_table(true), a); }),
+            "id,value\nA-3,1\nA-1,2\nA-4,2\n\"A,2\",5\n");
+  EXPECT_EQ(written([&](CsvWriter& out) { write_sorted_csv(out, small_table(false), a); }),
+            "id,value\n5,1\n2,2\n6,2\n3,5\n");
+}
+
+std::uint8_t exceeding(std::initializer_list<Threshold> thresholds) {
+  unsigned bits = 0;
+  for (const Threshold t : thresholds) bits |= 1u << static_cast<int>(t);
+  return static_cast<std::uint8_t>(bits);
+}
+
+TEST(AnomaliesFile, OneRowPerSampleAboveAThresholdWithTheThresholdsItExceeds) {
+  std::vector<ColumnAnalysis> columns = {small_column(), small_column()};
+  columns[0].anomalies = {{.row = 1, .value = 5, .exceeds = exceeding({Threshold::tukey_upper, Threshold::median_2mad, Threshold::p98})}};
+  columns[1].name = "Zn";
+  columns[1].anomalies = {{.row = 0, .value = 2, .exceeds = exceeding({Threshold::p98})},
+                          {.row = 1, .value = 5, .exceeds = exceeding({Threshold::tukey_upper_log, Threshold::mean_2sd})}};
+  EXPECT_EQ(written([&](CsvWriter& out) { write_anomalies_csv(out, small_table(true), columns); }),
+            "column,id,value,exceeds\n"
+            "Cu,\"A,2\",5,tukey_upper;median_2mad;p98\n"
+            "Zn,A-1,2,p98\n"
+            "Zn,\"A,2\",5,tukey_upper_log;mean_2sd\n");
+}
+
+// Three columns: one with valid mixture estimates and a flagged repeat,
+// one whose estimates are not valid and with no log fence, one not analysed.
+std::vector<ColumnAnalysis> summary_columns() {
+  ColumnAnalysis valid = small_column();
+  valid.summary = {2.5f, 1.5f, 0.75f, -1.25f, 0.1f};
+  valid.mixture = {0.25f, 3, 0.5f, 1.75f};
+  valid.median = 2, valid.mad = 1.4826, valid.q1 = 1.75, valid.q3 = 2.75, valid.p95 = 4.55, valid.p98 = 4.82;
+  valid.tukey_upper = 4.25, valid.tukey_upper_log = 6.5, valid.median_2mad = 4.9652, valid.mean_2sd = 5.5;
+  valid.flagged_repeats = {{.distinct_index = 1, .value = 2, .count = 2, .significance = 0.9375f}};
+  valid.anomalies = {{.row = 1, .value = 5, .exceeds = exceeding({Threshold::tukey_upper})}};
+
+  ColumnAnalysis invalid = valid;
+  invalid.name = "Zn";
+  invalid.mixture_flag = 2;
+  invalid.tukey_upper_log = std::nan("");
+  invalid.flagged_repeats.clear();
+  invalid.anomalies.clear();
+
+  ColumnAnalysis not_analysed;
+  not_analysed.name = "Pb";
+  not_analysed.counts = {.n = 1, .missing = 3, .below_detection = 1, .above_limit = 0, .left_out = 0};
+  not_analysed.status = "fewer than 2 values";
+  return {valid, invalid, not_analysed};
+}
+
+TEST(SummaryFile, ExactlyTheColumnsAskedForAndEmptyFieldsWhereThereIsNoValue) {
+  EXPECT_EQ(summary_csv(summary_columns()),
+            "column,n,missing,below_detection,above_limit,left_out,mean,sd,skewness,kurtosis,contamination,"
+            "mixture_valid,anomalous_proportion,anomalous_average,measurement_error,background,median,mad,q1,q3,"
+            "p95,p98,tukey_upper,tukey_upper_log,median_2mad,mean_2sd,flagged_repeats,top_repeat_value,"
+            "top_repeat_count,top_repeat_significance,status\n"
+            "Cu,4,1,0,0,0,2.5,1.5,0.75,-1.25,0.1,true,0.25,3,0.5,1.75,2,1.4826,1.75,2.75,4.55,4.82,4.25,6.5,"
+            "4.9652,5.5,1,2,2,0.9375,ok\n"
+            "Zn,4,1,0,0,0,2.5,1.5,0.75,-1.25,0.1,false,,,,,2,1.4826,1.75,2.75,4.55,4.82,4.25,,4.9652,5.5,0,,,,ok\n"
+            "Pb,1,3,1,0,0,,,,,,,,,,,,,,,,,,,,,,,,,fewer than 2 values\n");
+}
+
+TEST(SummaryJson, EverySummaryFieldUnderItsNameNullWhereEmptyAndTheAnomalyCount) {
+  Table table = small_table(true);
+  const auto document = nlohmann::json::parse(summary_json(table, summary_columns()));
+  EXPECT_EQ(document["table"], "small.csv");
+  EXPECT_EQ(document["rows"], 4);
+  ASSERT_EQ(document["columns"].size(), 3u);
+  const auto& cu = document["columns"][0];
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : cu.items()) keys.push_back(key);
+  std::vector<std::string> expected(summary_fields.begin(), summary_fields.end());
+  expected.push_back("anomalies");
+  std::sort(keys.begin(), keys.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(keys, expected);
+  EXPECT_EQ(cu["mixture_valid"], true);
+  EXPECT_EQ(cu["contamination"].get<double>(), 0.1);  // the float's digits, not 0.10000000149...
+  EXPECT_EQ(cu["mad"].get<double>(), 1.4826);
+  EXPECT_EQ(cu["top_repeat_count"], 2);
+  EXPECT_EQ(cu["anomalies"], 1);
+  const auto& zn = document["columns"][1];
+  EXPECT_TRUE(zn["background"].is_null());
+  EXPECT_TRUE(zn["tukey_upper_log"].is_null());
+  EXPECT_TRUE(zn["top_repeat_value"].is_null());
+  EXPECT_EQ(zn["anomalies"], 0);
+  const auto& pb = document["columns"][2];
+  EXPECT_EQ(pb["missing"], 3);
+  EXPECT_TRUE(pb["mean"].is_null());
+  EXPECT_TRUE(pb["mixture_valid"].is_null());
+  EXPECT_TRUE(pb["anomalies"].is_null());
+  EXPECT_EQ(pb["status"], "fewer than 2 values");
+}
+
+TEST(SummaryText, AlignedColumnsThatFitATerminal) {
+  std::istringstream text(summary_text(summary_columns()));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].substr(0, 6), "column");
+  EXPECT_NE(lines[0].find("anomalies"), std::string::npos);
+  // Each number column ends where its heading ends.
+  const std::size_t median_end = lines[0].find("median") + 6;
+  EXPECT_EQ(lines[1].substr(median_end - 1, 1), "2");
+  EXPECT_EQ(lines[1].find("4.965") + 5, lines[0].find("med+2mad") + 8);
+  EXPECT_EQ(lines[2].find("4.965"), lines[1].find("4.965"));
+  // A column not analysed says why where its statistics would be.
+  EXPECT_EQ(lines[3].find("not analysed: fewer than 2 values"), lines[0].find("missing") + 9);
+  for (const auto& line : lines) EXPECT_LE(line.size(), 100u) << line;
+}
+
+TEST(OutputFolder, FilesAppearOnlyWhenCommitted) {
+  test_support::ScratchFolder scratch;
+  const fs::path folder = scratch.path() / "out" / "deeper";
+  const auto bytes = [](std::string text) {
+    return [text](const OutputFolder::Sink& sink) { sink(text); };
+  };
+  {
+    OutputFolder out(folder);
+    out.write("a.csv", bytes("first\n"));
+    out.commit();
+  }
+  {
+    // A run that fails before its commit changes nothing and leaves no
+    // temporary file.
+    OutputFolder out(folder);
+    out.write("a.csv", bytes("second\n"));
+    out.write("b.csv", bytes("new\n"));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  EXPECT_EQ(scratch.read("out/deeper/a.csv"), "first\n");
+  {
+    OutputFolder out(folder);
+    EXPECT_THROW(out.write("c.csv", [](const OutputFolder::Sink& sink) {
+      sink("half");
+      throw OutputError("stopped");
+    }), OutputError);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  {
+    OutputFolder out(folder);
+    out.write("a.csv", bytes("second\n"));
+    out.write("b.csv", bytes("new\n"));
+    out.commit();
+  }
+  EXPECT_EQ(scratch.read("out/deeper/a.csv"), "second\n");
+  EXPECT_EQ(scratch.read("out/deeper/b.csv"), "new\n");
+}
+
+TEST(OutputFolder, AFileInTheWayIsAnError) {
+  test_support::ScratchFolder scratch;
+  scratch.write("taken", "x");
+  EXPECT_THROW(OutputFolder(scratch.path() / "taken"), OutputError);
+}
+
+}  // namespace
