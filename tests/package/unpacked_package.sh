@@ -5,11 +5,11 @@
 # the package ships (not one of the build) and write what the tested
 # programs of the build write.
 #
-# Usage: unpacked_package.sh BUILD_DIR SOURCE_DIR VARNEK DORVANE
+# Usage: unpacked_package.sh BUILD_DIR SOURCE_DIR VARNEK DORVANE GEOSCREEN
 set -euo pipefail
 absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
 build=$(absolute "$1") source=$(absolute "$2")
-built_varnek=$(absolute "$3") built_dorvane=$(absolute "$4")
+built_varnek=$(absolute "$3") built_dorvane=$(absolute "$4") built_geoscreen=$(absolute "$5")
 examples=$source/examples
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -28,7 +28,7 @@ root=$work/root
 dpkg-deb -x "${debs[0]}" "$root"
 
 # Step 2: what it holds. Every manual page source has its page.
-expected=(usr/bin/varnek usr/bin/dorvane usr/share/geoscreen/messages.txt
+expected=(usr/bin/varnek usr/bin/dorvane usr/bin/geoscreen usr/share/geoscreen/messages.txt
           usr/share/doc/geoscreen/copyright usr/share/doc/geoscreen/README.md
           usr/share/doc/geoscreen/changelog.gz)
 for page in "$source"/docs/man/*.1.scd; do
@@ -99,3 +99,16 @@ provoke() {
 provoke shipped "$(explanation "$source/textio/messages.txt")"
 sed -i 's/^2514[[:space:]].*/2514\tthe unpacked message file was read/' "$root/usr/share/geoscreen/messages.txt"
 provoke changed "the unpacked message file was read"
+
+# Step 6: the screening of the CSV survey, the same files as the build's
+# geoscreen writes.
+screen() {
+  (cd "$work" && "$1" -q -i id -o "$2" --negatives detection-limit "$examples/survey.csv" >"$2.txt")
+}
+screen "$root/usr/bin/geoscreen" geoscreen-package || fail "geoscreen ended with status $?"
+screen "$built_geoscreen" geoscreen-build
+[ "$(wc -l <"$work/geoscreen-package/summary.csv")" -gt 1 ] || fail "summary.csv holds no column"
+for file in summary.csv anomalies.csv Zn.edf.csv; do
+  cmp -s "$work/geoscreen-package/$file" "$work/geoscreen-build/$file" \
+    || fail "the packaged geoscreen's $file differs from the build's"
+done
