@@ -83,7 +83,7 @@ TEST(VarnekDialogue, WordForTheColumnCountIsFatal) {
 
   const ProgramRun run = run_varnek(d, folder);
   EXPECT_EQ(run.out, d.out);
-  EXPECT_EQ(run.err, fatal_report("VARNEK", 50, 2514));
+  EXPECT_EQ(run.err, fatal_report("VARNEK", 50, 2514, "in the console answer \"five\""));
   EXPECT_EQ(run.status, 255);
 }
 
@@ -187,6 +187,7 @@ struct BadTableCase {
   std::string table;       // one column
   std::vector<long> echo;  // values of the rows stored before the failure
   int error_number;
+  std::string place;       // the report's place line
 };
 
 void PrintTo(const BadTableCase& c, std::ostream* os) { *os << c.label; }
@@ -207,16 +208,17 @@ TEST_P(VarnekBadTable, EndsWithTheFatalReport) {
 
   const ProgramRun run = run_varnek(d, folder);
   EXPECT_EQ(run.out, d.out);
-  EXPECT_EQ(run.err, fatal_report("DATAIN", 10, c.error_number));
+  EXPECT_EQ(run.err, fatal_report("DATAIN", 10, c.error_number, c.place));
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(folder.read("BAD.DAT"), c.table);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, VarnekBadTable,
-    ::testing::Values(BadTableCase{"WordAmongNumbers", crlf_lines({"1", "2", "three", "4"}), {1, 2}, 2519},
-                      BadTableCase{"LineFeedLineEnds", "1\n2\n3\n", {}, 3023},
-                      BadTableCase{"NoLastLineEnd", "1\r\n2\r\n3", {1, 2}, 3023}),
+    ::testing::Values(BadTableCase{"WordAmongNumbers", crlf_lines({"1", "2", "three", "4"}), {1, 2}, 2519,
+                                   "in BAD.DAT, line 3: \"three\""},
+                      BadTableCase{"LineFeedLineEnds", "1\n2\n3\n", {}, 3023, "in BAD.DAT, line 1: \"1\""},
+                      BadTableCase{"NoLastLineEnd", "1\r\n2\r\n3", {1, 2}, 3023, "in BAD.DAT, line 3: \"3\""}),
     [](const ::testing::TestParamInfo<BadTableCase>& info) { return info.param.label; });
 
 }  // namespace

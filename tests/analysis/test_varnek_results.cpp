@@ -381,9 +381,11 @@ TEST(VarnekResults, UnreachablePrinterIsFatal) {
   Dialogue d = four_dialogue();
   d.disk("n").printout("y");
 
-  const ProgramRun run = run_varnek(d, folder, folder.path() / "nodir" / "report.prn");
+  const auto printer = folder.path() / "nodir" / "report.prn";
+  const ProgramRun run = run_varnek(d, folder, printer);
   EXPECT_EQ(run.out, d.out);
-  EXPECT_EQ(run.err, fatal_report("RESULTS", 110, 6416));
+  EXPECT_EQ(run.err, fatal_report("RESULTS", 110, 6416,
+                                  "opening " + printer.string() + ": No such file or directory"));
   EXPECT_EQ(run.status, 255);
 }
 

@@ -204,6 +204,12 @@ inline std::string fatal_report(const std::string& unit, int statement, int erro
          "  Error number " + std::to_string(error_number) + crlf;
 }
 
+// The report followed by its place line, indented by six blanks.
+inline std::string fatal_report(const std::string& unit, int statement, int error_number,
+                                const std::string& place) {
+  return fatal_report(unit, statement, error_number) + "      " + place + crlf;
+}
+
 // ---- Printed report ---------------------------------------------------
 
 // The bytes sent to the printer for these records: the first character of
