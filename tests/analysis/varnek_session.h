@@ -199,6 +199,14 @@ inline void expect_normal_end(const test_support::ProgramRun& run, const Dialogu
   EXPECT_EQ(run.status, 0);
 }
 
+// A run that followed the dialogue to a "Too few ... Fatal Error. WQX."
+// message: the same bytes, and status 1 so that a script sees the failure.
+inline void expect_too_few_end(const test_support::ProgramRun& run, const Dialogue& d) {
+  EXPECT_EQ(run.out, d.out);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 1);
+}
+
 inline std::string fatal_report(const std::string& unit, int statement, int error_number) {
   return crlf + "Error at line " + std::to_string(statement) + " in " + text_field(unit, 8) +
          "  Error number " + std::to_string(error_number) + crlf;
