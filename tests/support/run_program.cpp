@@ -18,7 +18,11 @@ namespace test_support {
 namespace fs = std::filesystem;
 
 ProgramRun run_program(const std::string& program, const std::string& input,
-                       const fs::path& folder, const std::map<std::string, std::string>& env) {
+                       const fs::path& folder, const std::map<std::string, std::string>& env,
+                       const std::vector<std::string>& arguments) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe failed");
   pid_t pid = fork();
@@ -36,7 +40,7 @@ ProgramRun run_program(const std::string& program, const std::string& input,
       else
         setenv(name.c_str(), value.c_str(), 1);
     }
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   close(in_pipe[0]);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -16,10 +17,12 @@ struct ProgramRun {
 
 // Runs program in folder with the given standard input and extra
 // environment variables (added to the inherited ones; an empty value
-// removes one). Standard output and error are pipes, not terminals.
+// removes one) and command-line arguments. Standard output and error are
+// pipes, not terminals.
 ProgramRun run_program(const std::string& program, const std::string& input,
                        const std::filesystem::path& folder,
-                       const std::map<std::string, std::string>& env = {});
+                       const std::map<std::string, std::string>& env = {},
+                       const std::vector<std::string>& arguments = {});
 
 // A fresh empty folder under the system's temporary folder, removed when
 // the object goes.
