@@ -182,14 +182,15 @@ struct Dialogue {
 // empty, so a fatal report is its first line alone.
 inline const char* const printer_file = "PRINTER.TXT";
 
+// more_env: further environment variables (a file name redirected).
 inline test_support::ProgramRun run_varnek(const Dialogue& d,
                                            const test_support::ScratchFolder& folder,
-                                           const std::filesystem::path& printer = {}) {
+                                           const std::filesystem::path& printer = {},
+                                           std::map<std::string, std::string> more_env = {}) {
   const auto messages = folder.write("NOMSG.TXT", "");
-  return test_support::run_program(
-      VARNEK_BIN, d.in, folder.path(),
-      {{"GEOSCREEN_MESSAGES", messages.string()},
-       {"LPT1", (printer.empty() ? folder.path() / printer_file : printer).string()}});
+  more_env.emplace("GEOSCREEN_MESSAGES", messages.string());
+  more_env.emplace("LPT1", (printer.empty() ? folder.path() / printer_file : printer).string());
+  return test_support::run_program(VARNEK_BIN, d.in, folder.path(), more_env);
 }
 
 // A run that followed the dialogue to its normal end.
