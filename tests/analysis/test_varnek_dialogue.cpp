@@ -222,7 +222,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadTableCase{"WordAmongNumbers", crlf_lines({"1", "2", "three", "4"}), {1, 2}, 2519,
                                    "in BAD.DAT, line 3: \"three\""},
                       BadTableCase{"LineFeedLineEnds", "1\n2\n3\n", {}, 3023, "in BAD.DAT, line 1: \"1\""},
-                      BadTableCase{"NoLastLineEnd", "1\r\n2\r\n3", {1, 2}, 3023, "in BAD.DAT, line 3: \"3\""}),
+                      BadTableCase{"NoLastLineEnd", "1\r\n2\r\n3", {1, 2}, 3023, "in BAD.DAT, line 3: \"3\""},
+                      // A heading above the numbers, and a tab shown as ^I.
+                      BadTableCase{"HeadingLine", crlf_lines({"Sn ppm", "1"}), {}, 2519,
+                                   "in BAD.DAT, line 1: \"Sn ppm\""},
+                      BadTableCase{"NotDetermined", crlf_lines({"1", "n.d.\t12"}), {1}, 2519,
+                                   "in BAD.DAT, line 2: \"n.d.^I12\""}),
     [](const ::testing::TestParamInfo<BadTableCase>& info) { return info.param.label; });
 
 }  // namespace

@@ -7,7 +7,9 @@
 // (F16.8 from 0.1 up to 1,000,000, otherwise d.dddddddd E+ee, zero as
 // 0.00000000E-01).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,6 +32,8 @@ const std::string zero_log = "  0.00000000E-01";  // log10(1) = 0
 const std::string one = "      1.00000000";
 const std::string two = "      2.00000000";
 const std::string three = "      3.00000000";
+const std::string five = "      5.00000000";
+const std::string log5 = "      0.69897002";  // log10(5) = 0.6989700043, float 0.6989700198
 const std::string minus_log2 = "     -0.30103001";  // log10(0.5), float -0.301030010
 const std::string half = "      0.50000000";
 const std::string seven = "      7.00000000";
@@ -321,7 +325,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, DorvaneRows, testing::Values(
   RowCase{"EmptyTable", "2", "0", "2", "", {}},
   RowCase{"CommasAndTabsSeparateValues", "3", "1", "3",
           test_support::crlf_lines({"103,\t7 ,1000"}),
-          {{real::id103, real::three}}}
+          {{real::id103, real::three}}},
+  // A repeat count of any size fills the row's two places (id 5, value 5)
+  // and no more: the next row is read from the next line.
+  RowCase{"RepeatCountOfAnySize", "2", "1", "2",
+          test_support::crlf_lines({"1000001*5", "102 10"}),
+          {{real::five, real::log5}, {real::id102, real::one}}}
 ), [](const testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
@@ -424,6 +433,27 @@ TEST(DorvaneDeviceFull, TableWriteThatFailsEndsWithTheFatalReport) {
         << "id column " << c.id_column << ", " << c.rows << " rows";
     EXPECT_EQ(run.out.find("lines written"), std::string::npos) << c.rows << " rows";
     EXPECT_EQ(run.status, 255);
+  }
+}
+
+// GEOSCREEN_MESSAGES naming something that is not a message file (a
+// folder, a FIFO nobody writes to, a device that never ends): the report
+// of a bad answer is written at once, with the place looked at instead of
+// the explanation, and the status is 255.
+TEST(DorvaneMessageFile, ThatIsNoFileLeavesTheExplanationOut) {
+  ScratchFolder folder;
+  folder.write("RAW.DAT", two_rows);
+  const std::string folder_path = (folder.path() / "MESSAGES").string();
+  const std::string fifo_path = (folder.path() / "FIFO").string();
+  std::filesystem::create_directory(folder_path);
+  ASSERT_EQ(mkfifo(fifo_path.c_str(), 0600), 0);
+  for (const std::string& messages : {folder_path, fifo_path, std::string("/dev/zero")}) {
+    ProgramRun run = test_support::run_program(DORVANE_BIN, "raw.dat\nfour\n", folder.path(),
+                                               {{"GEOSCREEN_MESSAGES", messages}});
+    EXPECT_EQ(run.err, fatal_report(23, 2514, "No explanation: no message file at " + messages) +
+                           "      in the console answer \"four\"" + crlf)
+        << messages;
+    EXPECT_EQ(run.status, 255) << messages;
   }
 }
 

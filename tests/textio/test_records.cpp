@@ -7,15 +7,19 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/support/run_program.h"
+#include "textio/messages.h"
 
 namespace {
 
@@ -152,6 +156,50 @@ TEST(FatalReport, ShippedMessagesCoverEveryNumber) {
       EXPECT_NE(run.err.find("CR LF"), std::string::npos);
       EXPECT_NE(run.err.find("unix2dos"), std::string::npos);
     }
+  }
+}
+
+// A message file is read only when it is a regular file of at most 1 MiB
+// whose read succeeds. Anything else (which could block the report for
+// ever, fill the memory or throw) counts as no file: the report is still
+// written, says where it looked, and the status is 255. A child that waits
+// is ended by its alarm, so a hang shows as status 142 instead of a test
+// that never ends.
+TEST(FatalReport, OnlyARegularBoundedMessageFileIsRead) {
+  ScratchFolder folder;
+  const std::string line = "2514\tRead.\n";
+  const std::string padding = "#" + std::string(textio::kMaxMessageFile - line.size() - 2, '.') + "\n";
+  ASSERT_EQ((padding + line).size(), textio::kMaxMessageFile);
+  struct Case {
+    const char* name;
+    std::string path;
+    bool read;
+  };
+  std::vector<Case> cases = {
+      {"a file of exactly 1 MiB", folder.write("full.txt", padding + line).string(), true},
+      {"a file one byte larger", folder.write("over.txt", "#" + padding + line).string(), false},
+      {"a folder", (folder.path() / "messages.d").string(), false},
+      {"a FIFO without a writer", (folder.path() / "fifo").string(), false},
+      {"a device without end", "/dev/zero", false},
+  };
+  std::filesystem::create_directory(cases[2].path);
+  ASSERT_EQ(mkfifo(cases[3].path.c_str(), 0600), 0);
+  // A file the system calls regular (of size 0) whose read fails.
+  struct stat mem;
+  if (stat("/proc/self/mem", &mem) == 0 && S_ISREG(mem.st_mode))
+    cases.push_back({"a file whose read fails", "/proc/self/mem", false});
+  for (const Case& c : cases) {
+    ChildRun run = run_statements(
+        folder, "",
+        [] {
+          alarm(20);
+          textio::fatal_error(at(23), 2514);
+        },
+        {{"GEOSCREEN_MESSAGES", c.path}});
+    EXPECT_EQ(run.err, report(23, "TESTPROG", 2514,
+                              c.read ? "Read." : "No explanation: no message file at " + c.path))
+        << c.name;
+    EXPECT_EQ(run.status, 255) << c.name;
   }
 }
 
