@@ -211,13 +211,19 @@ std::string four_report_bytes() {
   return printer_bytes(report);
 }
 
-TEST(VarnekResults, ReportShowsValidEstimatesOnTheSummaryPage) {
-  ScratchFolder folder;
-  folder.write("FOUR.DAT", four_table);
+// Both results files and the printout, no plots.
+Dialogue four_printout_dialogue() {
   Dialogue d = four_dialogue();
   d.disk("Y");
   four_results_files(d, {"four.edf"}, {"four.jmp"});
   d.printout("Y").no_plots();
+  return d;
+}
+
+TEST(VarnekResults, ReportShowsValidEstimatesOnTheSummaryPage) {
+  ScratchFolder folder;
+  folder.write("FOUR.DAT", four_table);
+  const Dialogue d = four_printout_dialogue();
 
   const ProgramRun run = run_varnek(d, folder);
   expect_normal_end(run, d);
@@ -442,10 +448,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, VarnekYesNo,
 TEST(VarnekResults, EmptyPrinterVariableMeansTheDefaultPrintFile) {
   ScratchFolder folder;
   folder.write("FOUR.DAT", four_table);
-  Dialogue d = four_dialogue();
-  d.disk("Y");
-  four_results_files(d, {"four.edf"}, {"four.jmp"});
-  d.printout("Y").no_plots();
+  const Dialogue d = four_printout_dialogue();
   const auto messages = folder.write("NOMSG.TXT", "");
   const ProgramRun run =
       test_support::run_program("/usr/bin/env", d.in, folder.path(),
