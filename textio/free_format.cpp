@@ -129,7 +129,10 @@ Outcome repeat_count(std::string_view value, const InSlots& slot, int& count,
   if (star == 0) return invalid;
   for (std::size_t i = 0; i < star; ++i) {
     if (!is_digit(value[i])) return invalid;
-    if (count < kHeldRepeatCount) count = count * 10 + (value[i] - '0');
+    // A count that one more digit would take past the held count is held
+    // at once, so the arithmetic never overflows.
+    if (count < kHeldRepeatCount)
+      count = count > kHeldRepeatCount / 10 ? kHeldRepeatCount : count * 10 + (value[i] - '0');
   }
   if (count == 0) return invalid;
   if (count > kHeldRepeatCount) count = kHeldRepeatCount;
