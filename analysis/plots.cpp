@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "plotting/plot_stage.h"
+#include "textio/records.h"
 
 namespace analysis {
 
@@ -25,7 +26,7 @@ void plot_stage(Storage& storage) {
       .mixture_flag = storage.mixture_flag,
       .answer = storage.answer,
   };
-  plotting::plot_stage(input);
+  if (!plotting::plot_stage(input)) textio::end_program(textio::Ending::DataTooFew);
 }
 
 }  // namespace analysis

@@ -154,7 +154,7 @@ void print_distribution_table(const Storage& s) {
 void print_report(const Storage& s) {
   // 110: open of the printer.
   if (!textio::open_unit(printer_unit, "lpt1", OpenStatus::Unknown, {unit_name, 110})) {
-    textio::fatal_error({unit_name, 110}, printer_open_failure);
+    textio::fatal_open_error({unit_name, 110}, printer_open_failure);
   }
   print_sorted_data(s);
   write_summary(s, printer_unit, {unit_name, 140}, {unit_name, 150});  // 140, 150

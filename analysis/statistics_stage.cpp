@@ -24,7 +24,7 @@ void statistics_stage(Storage& s) {
         console_unit, "(A14,' has only ',I1,' distinct value(s). Too few. Fatal Error. WQX.')",
         {std::string_view(s.file_name, sizeof s.file_name), s.n_distinct},
         {"STATSTG", 10});  // 10: too-few-distinct-values message
-    textio::end_program();
+    textio::end_program(textio::Ending::DataTooFew);
   }
   stats::CDFGAP(s.gap_sizes, s.gap_significance, s.gap_midpoints, s.distinct_values,
                 s.edf_values, s.n_distinct, s.n_obs);

@@ -175,7 +175,12 @@ void convert_rows() {
   }
 }
 
+// The count is shown only once the new table's records are out of the
+// buffer and in the file: a failure to write them is reported first (under
+// the last write to the table), so a count on the screen never includes
+// rows the disk refused.
 void report_and_close() {
+  textio::flush_unit(new_unit, at(close_new));
   textio::cls();
   textio::write_layout(console_unit, "(1X,I5,' lines written to ',A14/)",
                        {storage.lines_written, field(storage.new_file_name)}, at(closing_report));

@@ -52,11 +52,11 @@ void report_too_few(const DistributionData& data) {
 
 }  // namespace
 
-void plot_stage(const PlotStageInput& input) {
+bool plot_stage(const PlotStageInput& input) {
   textio::beepit();
   if (!textio::ask_yes_no("('Do you want plots of the Distribution and Gap results? (Y/N)')",
                           input.answer)) {
-    return;
+    return true;
   }
   textio::cls();
 
@@ -67,13 +67,14 @@ void plot_stage(const PlotStageInput& input) {
   const DistributionData& data = input.distribution;
   if (!prepare_points(data, points) || draw_empirical_page(data, points) != 0) {
     report_too_few(data);
-    return;
+    return false;
   }
   if (input.mixture_flag < 1 && wants_estimated_page(input.answer)) {
     draw_estimated_page(data, points);
   }
   draw_transformation_page(data, points);
   close_plot_output();
+  return true;
 }
 
 }  // namespace plotting

@@ -17,9 +17,9 @@ struct PlotStageInput {
 };
 
 // On yes draws pages 1, 2 (valid estimates and asked for) and 3; with too
-// few positive values writes the fatal message instead. The library is
-// opened and closed once on every path past the first question. Returns;
-// the caller ends the program.
-void plot_stage(const PlotStageInput& input);
+// few positive values writes the fatal message instead and returns false.
+// The library is opened and closed once on every path past the first
+// question. Returns; the caller ends the program.
+bool plot_stage(const PlotStageInput& input);
 
 }  // namespace plotting

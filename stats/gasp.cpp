@@ -85,8 +85,10 @@ void GASP(float* estimates, const float* statistics, std::int16_t& flag) {
       skewness);
 
   // Step 6: what the anomalous part leaves of the variance is the error's.
+  // "Not greater than 0" includes a variance that is not a number (moments
+  // that overflowed): such estimates must not be shown as valid.
   const float v = static_cast<float>(d * d + extended{a} * a * p * (extended{p} - 2));
-  if (v <= 0) flag = static_cast<std::int16_t>(flag + no_error_variance);
+  if (!(v > 0)) flag = static_cast<std::int16_t>(flag + no_error_variance);
   const float s = static_cast<float>(std::sqrt(std::fabs(extended{v})));
 
   // Step 7.

@@ -112,7 +112,12 @@ Outcome assign(const InSlots& slot, std::string_view value) {
   }
 }
 
+// Repeat counts are held here once past it: no read list comes near it, and
+// a larger count only fills the places the list has left.
+constexpr int kHeldRepeatCount = 1 << 30;
+
 // A repeat count "r*" at the front of a value: r, or 0 when there is none.
+// Any positive count is taken; one above kHeldRepeatCount is held there.
 // A count that is not a positive number is an error of the item's type.
 Outcome repeat_count(std::string_view value, const InSlots& slot, int& count,
                      std::size_t& prefix) {
@@ -124,10 +129,13 @@ Outcome repeat_count(std::string_view value, const InSlots& slot, int& count,
   if (star == 0) return invalid;
   for (std::size_t i = 0; i < star; ++i) {
     if (!is_digit(value[i])) return invalid;
-    count = count * 10 + (value[i] - '0');
-    if (count > 1000000) return invalid;
+    // A count that one more digit would take past the held count is held
+    // at once, so the arithmetic never overflows.
+    if (count < kHeldRepeatCount)
+      count = count > kHeldRepeatCount / 10 ? kHeldRepeatCount : count * 10 + (value[i] - '0');
   }
   if (count == 0) return invalid;
+  if (count > kHeldRepeatCount) count = kHeldRepeatCount;
   prefix = star + 1;
   return kOk;
 }

@@ -1,12 +1,14 @@
 #include "textio/messages.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <optional>
+#include <filesystem>
 #include <vector>
 
 #ifndef GEO_INSTALLED_MESSAGES
@@ -15,12 +17,6 @@
 
 namespace textio {
 namespace {
-
-std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The folder of the running program, with its final '/'; "" when unknown.
 std::string program_folder() {
@@ -32,18 +28,17 @@ std::string program_folder() {
   return slash == std::string_view::npos ? "" : std::string(folder.substr(0, slash + 1));
 }
 
-std::optional<std::string> message_file() {
-  if (const char* chosen = std::getenv("GEOSCREEN_MESSAGES")) return read_file(chosen);
-  std::string folder = program_folder();
+std::vector<std::string> message_places() {
+  if (const char* chosen = std::getenv("GEOSCREEN_MESSAGES")) return {chosen};
   std::vector<std::string> places;
+  std::string folder = program_folder();
   if (!folder.empty()) {
     places.push_back(folder + "messages.txt");
-    places.push_back(folder + "../share/geoscreen/messages.txt");
+    places.push_back(
+        std::filesystem::path(folder + "../share/geoscreen/messages.txt").lexically_normal());
   }
   places.push_back(GEO_INSTALLED_MESSAGES);
-  for (const std::string& path : places)
-    if (auto contents = read_file(path)) return contents;
-  return std::nullopt;
+  return places;
 }
 
 }  // namespace
@@ -65,9 +60,49 @@ std::string find_message(std::string_view contents, int number) {
   return "";
 }
 
-std::string message_text(int number) {
-  std::optional<std::string> contents = message_file();
-  return contents ? find_message(*contents, number) : "";
+std::optional<std::string> read_message_file(const std::string& path) {
+  // Non-blocking, so that opening a FIFO with no writer returns at once.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> contents;
+  struct stat info;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<std::uintmax_t>(info.st_size) <= kMaxMessageFile) {
+    // One byte more than the limit is asked for: a file that grew past it
+    // since fstat is refused too.
+    std::string bytes(kMaxMessageFile + 1, '\0');
+    std::size_t size = 0;
+    bool failed = false;
+    while (size < bytes.size()) {
+      ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        failed = n < 0;
+        break;
+      }
+      size += static_cast<std::size_t>(n);
+    }
+    if (!failed && size <= kMaxMessageFile) {
+      bytes.resize(size);
+      contents = std::move(bytes);
+    }
+  }
+  ::close(fd);
+  return contents;
+}
+
+MessageLookup look_up_message(int number) {
+  MessageLookup lookup;
+  for (const std::string& path : message_places()) {
+    if (std::optional<std::string> contents = read_message_file(path)) {
+      lookup.file_found = true;
+      lookup.text = find_message(*contents, number);
+      return lookup;
+    }
+    if (!lookup.places_searched.empty()) lookup.places_searched += ", ";
+    lookup.places_searched += path;
+  }
+  return lookup;
 }
 
 }  // namespace textio

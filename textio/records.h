@@ -120,6 +120,10 @@ bool open_unit(std::int32_t unit, std::string_view name, OpenStatus status, Site
 // Ends a pending printer line (unit 6), closes the file, disconnects the unit.
 void close_unit(std::int32_t unit, Site at);
 
+// Writes the unit's buffered records out now, so that what follows can rely
+// on their being in the file.
+void flush_unit(std::int32_t unit, Site at);
+
 // Empties the unit's file now, as its first record would: a file that was
 // only opened is created anew; one already written to stays as it is.
 void empty_file(std::int32_t unit, Site at);
@@ -139,14 +143,30 @@ bool read_layout(std::int32_t unit, std::string_view layout, InList items, Site 
 // Returns false only at the end of the file with EndBranch::Take.
 bool read_free(std::int32_t unit, InList items, Site at, EndBranch on_end = EndBranch::Fatal);
 
-// Flushes every unit, sends a pending printer line end, exits with status 0.
-// When buffered records cannot be written then, the report reads
-// "Error in END       Error number E" and the status is 255.
-[[noreturn]] void end_program();
+// How a program that did not fail ends: normally (status 0), or having
+// said that its data were too few for it (status 1).
+enum class Ending { Normal, DataTooFew };
+
+// Flushes every unit, sends a pending printer line end, exits with the
+// ending's status. When buffered records cannot be written then, the
+// report names the last write to their unit and the status is 255.
+[[noreturn]] void end_program(Ending ending = Ending::Normal);
 
 // Flushes every unit, writes the fatal error report for a statement on
 // standard error and exits with status 255.
+//
+// The report is "Error at line N in UNIT      Error number E", the
+// explanation from the message file (or where a message file was looked
+// for, when none was found), and for a failure met by a statement, one
+// more line saying where: the file, line and record of a bad value, the
+// console answer, the file that ended, or the file the system refused and
+// why. Failures to write buffered records are reported under the last
+// write made to their unit, not the statement that flushed or closed it.
 [[noreturn]] void fatal_error(Site at, int error_number);
+
+// The report for an open that has just failed (open_unit returned false)
+// and has no error branch: the place line names the file and the reason.
+[[noreturn]] void fatal_open_error(Site at, int error_number);
 
 // The same report for an arithmetic routine: "Error in NAME      Error number E".
 [[noreturn]] void arithmetic_error(std::string_view routine, int error_number);

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "textio/places.h"
+
 extern char** environ;
 
 namespace textio {
@@ -88,13 +90,17 @@ OutputStream::OutputStream(int fd, bool flush_each_record)
 
 namespace {
 
-// All of the bytes to fd, going on after partial writes and interruptions.
-Outcome write_fully(int fd, const char* data, std::size_t size) {
+// All of the bytes to fd, going on after partial writes and interruptions;
+// error: the system's reason when they could not all be written.
+Outcome write_fully(int fd, const char* data, std::size_t size, int& error) {
   std::size_t done = 0;
   while (done < size) {
     ssize_t n = ::write(fd, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return kErrorDeviceWrite;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      return kErrorDeviceWrite;
+    }
     done += static_cast<std::size_t>(n);
   }
   return kOk;
@@ -107,7 +113,7 @@ Outcome write_fully(int fd, const char* data, std::size_t size) {
 Outcome OutputStream::write_through(std::string_view bytes) {
   Outcome outcome = flush();
   if (outcome != kOk) return outcome;
-  if (bytes.size() > kCapacity) return write_fully(fd_, bytes.data(), bytes.size());
+  if (bytes.size() > kCapacity) return write_fully(fd_, bytes.data(), bytes.size(), error_);
   std::memcpy(buffer_.get(), bytes.data(), bytes.size());
   used_ = bytes.size();
   return kOk;
@@ -122,7 +128,7 @@ Outcome OutputStream::write_record_through(std::string_view record, std::string_
 // What could not be written is dropped, so that a failing device gives one
 // report and not an endless repeat of it.
 Outcome OutputStream::flush() {
-  Outcome outcome = write_fully(fd_, buffer_.get(), used_);
+  Outcome outcome = write_fully(fd_, buffer_.get(), used_, error_);
   used_ = 0;
   return outcome;
 }
@@ -141,6 +147,8 @@ Outcome InputStream::next(std::string_view& record) {
     if (lf != nullptr && lf != data && lf[-1] == '\r') {
       record = std::string_view(data, static_cast<std::size_t>(lf - 1 - data));
       begin_ += static_cast<std::size_t>(lf + 1 - data);
+      ++lines_;
+      last_ = record;
       return kOk;
     }
   }
@@ -151,6 +159,8 @@ Outcome InputStream::next(std::string_view& record) {
       case ScannedRecord::Kind::Record:
         record = scanned.record;
         begin_ += scanned.consumed;
+        ++lines_;
+        last_ = record;
         return kOk;
       case ScannedRecord::Kind::End:
         return kEnd;
@@ -169,6 +179,7 @@ Outcome InputStream::next(std::string_view& record) {
 // line that is still unfinished is at most one record long (scan_record
 // asks for more only then), so there is always room.
 Outcome InputStream::refill() {
+  last_ = {};  // its bytes are about to be overwritten
   std::size_t kept = end_ - begin_;
   std::memmove(buffer_.get(), buffer_.get() + begin_, kept);
   begin_ = 0;
@@ -177,10 +188,20 @@ Outcome InputStream::refill() {
   do {
     n = ::read(fd_, buffer_.get() + end_, kInputBlock - end_);
   } while (n < 0 && errno == EINTR);
-  if (n < 0) return kErrorDeviceRead;
+  if (n < 0) {
+    error_ = errno;
+    return kErrorDeviceRead;
+  }
   if (n == 0) at_eof_ = true;
   end_ += static_cast<std::size_t>(n);
   return kOk;
+}
+
+std::string_view InputStream::unfinished_line() const {
+  std::string_view rest(buffer_.get() + begin_, end_ - begin_);
+  rest = rest.substr(0, rest.find('\n'));
+  if (!rest.empty() && rest.back() == '\r') rest.remove_suffix(1);
+  return rest;
 }
 
 // ------------------------------------------------------------------ names
@@ -208,7 +229,8 @@ Target resolve_name(std::string_view name) {
     }
     if (same_ignoring_case(n, "lpt1")) {
       target.kind = Target::Kind::Printer;
-      if (!find_environment("LPT1", target.path)) target.path = "LPT1.PRN";
+      // An empty LPT1 names no file: it counts as unset.
+      if (!find_environment("LPT1", target.path) || target.path.empty()) target.path = "LPT1.PRN";
       return true;
     }
     return false;
@@ -262,15 +284,63 @@ class Unit final : public RecordSink, public RecordSource {
  public:
   enum class Device { File, Printer, Console, StandardInput, StandardOutput, StandardError };
 
-  Unit(UnitTable& table, std::int32_t number, Device device, std::string path)
+  // name: the file's name as the program gave it, for the fatal report.
+  Unit(UnitTable& table, std::int32_t number, Device device, std::string path,
+       std::string name = "")
       : table_(table),
         number_(number),
         device_(device),
         path_(std::move(path)),
+        name_(std::move(name)),
         carriage_control_(number == kPrinterUnit) {}
   ~Unit() { release(); }
 
   std::int32_t number() const { return number_; }
+
+  void wrote_at(Site at) {
+    last_write_ = at;
+    has_written_ = true;
+  }
+
+  // The statement and place line of a failure with this outcome. Records
+  // that could not be written out are the last write's failure, whatever
+  // statement flushed them.
+  FailurePlace failure(Outcome outcome) const {
+    FailurePlace failure;
+    switch (outcome) {
+      case kErrorDeviceWrite:
+        if (has_written_) failure.statement = last_write_;
+        failure.place = system_failure_place("writing", shown_name(), write_error());
+        break;
+      case kErrorDeviceRead:
+        failure.place = system_failure_place("reading",
+                                             reads_console() ? "standard input" : shown_name(),
+                                             in_ != nullptr ? in_->system_error() : EBADF);
+        break;
+      case kErrorOpenTransfer:
+        failure.place = system_failure_place("opening", shown_name(), system_error_);
+        break;
+      case kEnd:
+        failure.place = end_of_input_place(input_name(), in_ != nullptr ? in_->lines_read() : 0);
+        break;
+      case kErrorIntegerDigits:
+      case kErrorRealInvalid:
+      case kErrorSignOnly:
+      case kErrorIntegerRange:
+        if (in_ != nullptr)
+          failure.place = bad_record_place({input_name(), in_->lines_read(), in_->last_record()});
+        break;
+      case kErrorNoLineEnd:
+      case kErrorLineTooLong:
+        if (in_ != nullptr)
+          failure.place =
+              bad_record_place({input_name(), in_->lines_read() + 1, in_->unfinished_line()});
+        break;
+      default:
+        break;  // the program's own faults: the statement says enough
+    }
+    return failure;
+  }
 
   // Whether this unit is connected to the file at path.
   bool holds(const std::string& path) const {
@@ -326,9 +396,40 @@ class Unit final : public RecordSink, public RecordSource {
     return outcome == kOk ? flushed : outcome;
   }
 
+  // Gives the file back to the system. Some file systems report a write
+  // they could not complete only here, so for a file written to that is a
+  // write failure too.
+  Outcome release() {
+    int result = 0;
+    if (owns_file() && fd_ >= 0) result = ::close(fd_);
+    fd_ = -1;
+    if (result == 0 || own_out_ == nullptr || errno == EINTR) return kOk;
+    system_error_ = errno;
+    return kErrorDeviceWrite;
+  }
+
  private:
   bool reads_console() const {
     return device_ == Device::Console || device_ == Device::StandardInput;
+  }
+
+  // What the report calls the unit: the file's name as given, the printer's
+  // file, or the standard stream behind a device.
+  std::string shown_name() const {
+    switch (device_) {
+      case Device::Printer: return path_;
+      case Device::Console:
+      case Device::StandardOutput: return "standard output";
+      case Device::StandardInput: return "standard input";
+      case Device::StandardError: return "standard error";
+      default: return name_.empty() && path_.empty() ? "a scratch file" : name_;
+    }
+  }
+  // "" for the console, whose records are answers rather than lines of a file.
+  std::string input_name() const { return reads_console() ? "" : shown_name(); }
+  int write_error() const {
+    if (system_error_ != 0) return system_error_;
+    return out_ != nullptr ? out_->system_error() : EBADF;
   }
   bool owns_file() const { return device_ == Device::File || device_ == Device::Printer; }
 
@@ -368,7 +469,10 @@ class Unit final : public RecordSink, public RecordSource {
     if (fd_ < 0) {
       // An existing file is replaced at its first record.
       fd_ = open_retrying(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC);
-      if (fd_ < 0) return kErrorOpenTransfer;
+      if (fd_ < 0) {
+        system_error_ = errno;
+        return kErrorOpenTransfer;
+      }
     }
     own_out_ = std::make_unique<OutputStream>(fd_);
     out_ = own_out_.get();
@@ -394,22 +498,24 @@ class Unit final : public RecordSink, public RecordSource {
       // A file the user may only read is still read.
       if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
         fd_ = open_retrying(path_.c_str(), O_RDONLY);
-      if (fd_ < 0) return kErrorOpenTransfer;
+      if (fd_ < 0) {
+        system_error_ = errno;
+        return kErrorOpenTransfer;
+      }
     }
     own_in_ = std::make_unique<InputStream>(fd_, false);
     in_ = own_in_.get();
     return kOk;
   }
 
-  void release() {
-    if (owns_file() && fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
   UnitTable& table_;
   std::int32_t number_;
   Device device_;
   std::string path_;
+  std::string name_;
+  Site last_write_{};
+  bool has_written_ = false;
+  int system_error_ = 0;  // errno of a failed open at the first transfer, or of the close
   bool carriage_control_;
   bool pending_line_end_ = false;
   int fd_ = -1;
@@ -476,16 +582,25 @@ int create_scratch() {
 // must exist, a new one must not, an unknown one that does not exist is
 // created empty now; the printer is opened at once, adding to what it holds.
 // fd: the file when it is opened now, else -1.
-bool prepare_file(const Target& target, OpenStatus status, int& fd) {
+// error: the system's reason when it returns false.
+bool prepare_file(const Target& target, OpenStatus status, int& fd, int& error) {
   fd = -1;
   if (target.kind == Target::Kind::Printer) {
     fd = open_retrying(target.path.c_str(), O_WRONLY | O_CREAT | O_APPEND);
+    error = errno;
     return fd >= 0;
   }
   bool present = is_file(target.path);
-  if (status == OpenStatus::Old && !present) return false;
-  if (status == OpenStatus::New && exists(target.path)) return false;
+  if (status == OpenStatus::Old && !present) {
+    error = exists(target.path) ? EISDIR : ENOENT;
+    return false;
+  }
+  if (status == OpenStatus::New && exists(target.path)) {
+    error = EEXIST;
+    return false;
+  }
   if (!present) fd = open_retrying(target.path.c_str(), O_RDWR | O_CREAT | O_EXCL);
+  error = errno;
   return present || fd >= 0;
 }
 
@@ -497,8 +612,12 @@ bool prepare_file(const Target& target, OpenStatus status, int& fd) {
 bool UnitTable::open(std::int32_t number, std::string_view name, OpenStatus status) {
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
   close(number);
+  noted_.reset();  // an open has no statement to report a failure of that close under
   Unit** slot = free_slot();
-  if (slot == nullptr) return false;
+  if (slot == nullptr) {
+    failed_open_ = "opening " + std::string(name) + ": more than 20 units";
+    return false;
+  }
 
   if (status == OpenStatus::Scratch) {
     int fd = name.empty() ? create_scratch() : -1;
@@ -508,9 +627,10 @@ bool UnitTable::open(std::int32_t number, std::string_view name, OpenStatus stat
     return true;
   }
   Target target;
+  std::string shown(name);
   if (name.empty()) {
     if (status != OpenStatus::Unknown) return false;
-    target.path = default_name(number);
+    target.path = shown = default_name(number);
   } else {
     target = resolve_name(name);
   }
@@ -526,10 +646,14 @@ bool UnitTable::open(std::int32_t number, std::string_view name, OpenStatus stat
       if (other != nullptr && other->holds(target.path)) return false;
   }
   int fd = -1;
-  if (!prepare_file(target, status, fd)) return false;
+  int error = 0;
   bool printer = target.kind == Target::Kind::Printer;
+  if (!prepare_file(target, status, fd, error)) {
+    failed_open_ = system_failure_place("opening", printer ? target.path : shown, error);
+    return false;
+  }
   *slot = new Unit(*this, number, printer ? Unit::Device::Printer : Unit::Device::File,
-                   target.path);
+                   target.path, shown);
   (*slot)->adopt(fd);
   return true;
 }
@@ -538,9 +662,34 @@ Outcome UnitTable::close(std::int32_t number) {
   Unit** slot = slot_of(number);
   if (slot == nullptr) return kOk;
   Outcome outcome = (*slot)->finish();
+  Outcome released = (*slot)->release();
+  if (outcome == kOk) outcome = released;
+  if (outcome != kOk) note_failure(**slot, outcome);
   delete *slot;
   *slot = nullptr;
   return outcome;
+}
+
+Outcome UnitTable::flush(std::int32_t number) {
+  Unit** slot = slot_of(number);
+  if (slot == nullptr) return kOk;
+  Outcome outcome = (*slot)->flush();
+  if (outcome != kOk) note_failure(**slot, outcome);
+  return outcome;
+}
+
+void UnitTable::note_failure(const Unit& unit, Outcome outcome) {
+  if (!noted_) noted_ = unit.failure(outcome);
+}
+
+FailurePlace UnitTable::failure(std::int32_t number, Outcome outcome) {
+  if (noted_) {
+    FailurePlace noted = std::move(*noted_);
+    noted_.reset();
+    return noted;
+  }
+  Unit** slot = slot_of(number);
+  return slot == nullptr ? FailurePlace{} : (*slot)->failure(outcome);
 }
 
 Outcome UnitTable::empty_file(std::int32_t number) {
@@ -572,9 +721,10 @@ Outcome UnitTable::connect_automatically(std::int32_t number, bool reading, Unit
   return kOk;
 }
 
-Outcome UnitTable::for_write(std::int32_t number, RecordSink*& sink) {
+Outcome UnitTable::for_write(std::int32_t number, RecordSink*& sink, Site at) {
   Unit* unit = nullptr;
   Outcome outcome = connect_automatically(number, false, unit);
+  if (unit != nullptr) unit->wrote_at(at);
   sink = unit;
   return outcome;
 }
@@ -593,9 +743,16 @@ Outcome UnitTable::every_unit(Outcome (Unit::*step)()) {
   auto keep_first = [&first](Outcome outcome) {
     if (first == kOk) first = outcome;
   };
-  for (Unit* unit : units_)
-    if (unit != nullptr) keep_first((unit->*step)());
-  keep_first(standard_output_.flush());
+  for (Unit* unit : units_) {
+    if (unit == nullptr) continue;
+    Outcome outcome = (unit->*step)();
+    if (outcome != kOk) note_failure(*unit, outcome);
+    keep_first(outcome);
+  }
+  Outcome output = standard_output_.flush();
+  if (output != kOk && !noted_)
+    noted_ = FailurePlace{{}, system_failure_place("writing", "standard output", standard_output_.system_error())};
+  keep_first(output);
   keep_first(standard_error_.flush());
   return first;
 }

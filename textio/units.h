@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,8 @@ class OutputStream {
   Outcome end_record() { return flush_each_record_ ? flush() : kOk; }
   Outcome flush();
   int fd() const { return fd_; }
+  // The system's error number (errno) of the last write that failed.
+  int system_error() const { return error_; }
 
  private:
   static constexpr std::size_t kCapacity = 1 << 16;
@@ -62,6 +65,7 @@ class OutputStream {
   bool flush_each_record_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
+  int error_ = 0;
 };
 
 // Records read in large blocks from a file descriptor it does not own.
@@ -72,6 +76,15 @@ class InputStream final : public RecordSource {
   InputStream(int fd, bool lf_alone);
   Outcome next(std::string_view& record) override;
 
+  // For the report's place line: the lines handed out so far, the last of
+  // them (valid until the next call), the line a 3023 or 3024 stopped at
+  // (the bytes up to its line feed or the end of what was read), and the
+  // system's error number of a read that failed.
+  std::uint64_t lines_read() const { return lines_; }
+  std::string_view last_record() const { return last_; }
+  std::string_view unfinished_line() const;
+  int system_error() const { return error_; }
+
  private:
   Outcome refill();
   int fd_;
@@ -80,6 +93,9 @@ class InputStream final : public RecordSource {
   std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
+  std::uint64_t lines_ = 0;
+  std::string_view last_;
+  int error_ = 0;
 };
 
 // What a name given to open stands for, after the environment-variable
@@ -103,6 +119,15 @@ std::string match_path_case(const std::string& path);
 
 class Unit;
 
+// What the fatal report says about a failure beyond its error number: the
+// statement to name when it is not the failing one (buffered records that
+// could not be written belong to the last write made to their unit), and
+// the place line ("" for none).
+struct FailurePlace {
+  std::optional<Site> statement;
+  std::string place;
+};
+
 class UnitTable {
  public:
   UnitTable();
@@ -116,14 +141,24 @@ class UnitTable {
   // Sends a pending printer line end, flushes, releases the file; an
   // unconnected unit is left alone.
   Outcome close(std::int32_t number);
+  // Writes the unit's buffered records out now.
+  Outcome flush(std::int32_t number);
   // Gets the unit ready to write now, which replaces an existing file that
   // nothing was written to yet by an empty one.
   Outcome empty_file(std::int32_t number);
   // The unit to write or read on; an unconnected one is connected by the
   // automatic rules (read 5: standard input, write 6: standard output,
-  // write 0: standard error, anything else: the default file).
-  Outcome for_write(std::int32_t number, RecordSink*& sink);
+  // write 0: standard error, anything else: the default file). A write
+  // remembers its statement: a later failure of its buffered records is
+  // reported there.
+  Outcome for_write(std::int32_t number, RecordSink*& sink, Site at);
   Outcome for_read(std::int32_t number, RecordSource*& source);
+  // The statement and place line for outcome, just returned by an operation
+  // on unit number: the failure a flush or close noted, else what the unit
+  // knows of it.
+  FailurePlace failure(std::int32_t number, Outcome outcome);
+  // The open that failed last: "opening NAME: reason".
+  const std::string& failed_open() const { return failed_open_; }
   // Writes every unit's buffered bytes; the first failure is returned.
   Outcome flush_all();
   // Flushes every unit and sends the printer's pending line end, going on
@@ -138,6 +173,11 @@ class UnitTable {
   Unit** free_slot();
   Outcome connect_automatically(std::int32_t number, bool reading, Unit*& unit);
   Outcome every_unit(Outcome (Unit::*step)());
+  // Keeps the first failure of a unit's buffered records until it is
+  // reported, since the statement that met it is not the unit's own.
+  void note_failure(const Unit& unit, Outcome outcome);
+  std::optional<FailurePlace> noted_;
+  std::string failed_open_;
   OutputStream standard_output_;
   OutputStream standard_error_;
   InputStream standard_input_;

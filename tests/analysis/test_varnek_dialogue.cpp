@@ -83,7 +83,7 @@ TEST(VarnekDialogue, WordForTheColumnCountIsFatal) {
 
   const ProgramRun run = run_varnek(d, folder);
   EXPECT_EQ(run.out, d.out);
-  EXPECT_EQ(run.err, fatal_report("VARNEK", 50, 2514));
+  EXPECT_EQ(run.err, fatal_report("VARNEK", 50, 2514, "in the console answer \"five\""));
   EXPECT_EQ(run.status, 255);
 }
 
@@ -100,7 +100,7 @@ void PrintTo(const TooFewCase& c, std::ostream* os) { *os << c.label; }
 class VarnekTooFewRows : public ::testing::TestWithParam<TooFewCase> {};
 
 // Fewer than 2 rows: the rows read are echoed, then the message with the
-// count in one position, and a normal end before any result question.
+// count in one position, and an end with status 1 before any result question.
 TEST_P(VarnekTooFewRows, EndsWithTheRowCount) {
   const TooFewCase& c = GetParam();
   ScratchFolder folder;
@@ -114,7 +114,7 @@ TEST_P(VarnekTooFewRows, EndsWithTheRowCount) {
           " rows. Too few. Fatal Error. WQX.");
 
   const ProgramRun run = run_varnek(d, folder);
-  expect_normal_end(run, d);
+  expect_too_few_end(run, d);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,7 +135,7 @@ TEST(VarnekDialogue, AllValuesEqualEndWithOneDistinctValue) {
   d.shows("SAME.DAT       has only 1 distinct value(s). Too few. Fatal Error. WQX.");
 
   const ProgramRun run = run_varnek(d, folder);
-  expect_normal_end(run, d);
+  expect_too_few_end(run, d);
   bool printed = true;
   folder.read(printer_file, &printed);
   EXPECT_FALSE(printed);
@@ -144,7 +144,8 @@ TEST(VarnekDialogue, AllValuesEqualEndWithOneDistinctValue) {
 // ---- The 500-row cut-off -------------------------------------------------
 
 // 600 rows: rows 1 to 500 alternate -1 and 1, row 501 is read but not
-// kept, and nothing after it is read (row 502 is not even a number). The
+// kept, and nothing after it is read (row 502 is not even a number); a
+// line on standard error says that the rows after 500 are left out. The
 // 500 values have average 0, standard deviation 1, skewness 0, kurtosis
 // 1 - 3 = -2 and contamination 0, so the estimates are 2^-25, 0, 1, 0. The
 // EDF is 0.5 at -1 and 1 at 1; the one gap of 250 values (0.5 at midpoint
@@ -174,7 +175,10 @@ TEST(VarnekDialogue, KeepsTheFirst500Rows) {
   d.no_plots();
 
   const ProgramRun run = run_varnek(d, folder);
-  expect_normal_end(run, d);
+  EXPECT_EQ(run.out, d.out);
+  // The rows left out are named on standard error, once.
+  EXPECT_EQ(run.err, "NICKEL.DAT has more than 500 rows: only the first 500 are analysed." + crlf);
+  EXPECT_EQ(run.status, 0);
   EXPECT_EQ(folder.read("NICKEL.EDF"),
             file_line({g_integer(-1, 15, 5), g_halves(1, 15, 5)}) + file_line({one, one}));
   EXPECT_EQ(folder.read("NICKEL.JMP"), file_line({g15_zero, g_halves(1, 15, 5), one}));
@@ -187,6 +191,7 @@ struct BadTableCase {
   std::string table;       // one column
   std::vector<long> echo;  // values of the rows stored before the failure
   int error_number;
+  std::string place;       // the report's place line
 };
 
 void PrintTo(const BadTableCase& c, std::ostream* os) { *os << c.label; }
@@ -207,16 +212,22 @@ TEST_P(VarnekBadTable, EndsWithTheFatalReport) {
 
   const ProgramRun run = run_varnek(d, folder);
   EXPECT_EQ(run.out, d.out);
-  EXPECT_EQ(run.err, fatal_report("DATAIN", 10, c.error_number));
+  EXPECT_EQ(run.err, fatal_report("DATAIN", 10, c.error_number, c.place));
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(folder.read("BAD.DAT"), c.table);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, VarnekBadTable,
-    ::testing::Values(BadTableCase{"WordAmongNumbers", crlf_lines({"1", "2", "three", "4"}), {1, 2}, 2519},
-                      BadTableCase{"LineFeedLineEnds", "1\n2\n3\n", {}, 3023},
-                      BadTableCase{"NoLastLineEnd", "1\r\n2\r\n3", {1, 2}, 3023}),
+    ::testing::Values(BadTableCase{"WordAmongNumbers", crlf_lines({"1", "2", "three", "4"}), {1, 2}, 2519,
+                                   "in BAD.DAT, line 3: \"three\""},
+                      BadTableCase{"LineFeedLineEnds", "1\n2\n3\n", {}, 3023, "in BAD.DAT, line 1: \"1\""},
+                      BadTableCase{"NoLastLineEnd", "1\r\n2\r\n3", {1, 2}, 3023, "in BAD.DAT, line 3: \"3\""},
+                      // A heading above the numbers, and a tab shown as ^I.
+                      BadTableCase{"HeadingLine", crlf_lines({"Sn ppm", "1"}), {}, 2519,
+                                   "in BAD.DAT, line 1: \"Sn ppm\""},
+                      BadTableCase{"NotDetermined", crlf_lines({"1", "n.d.\t12"}), {1}, 2519,
+                                   "in BAD.DAT, line 2: \"n.d.^I12\""}),
     [](const ::testing::TestParamInfo<BadTableCase>& info) { return info.param.label; });
 
 }  // namespace

@@ -196,19 +196,7 @@ TEST(VarnekResults, ConsoleSummaryShowsValidEstimates) {
   expect_normal_end(run, d);
 }
 
-TEST(VarnekResults, ReportShowsValidEstimatesOnTheSummaryPage) {
-  ScratchFolder folder;
-  folder.write("FOUR.DAT", four_table);
-  Dialogue d = four_dialogue();
-  d.disk("Y");
-  four_results_files(d, {"four.edf"}, {"four.jmp"});
-  d.printout("Y").no_plots();
-
-  const ProgramRun run = run_varnek(d, folder);
-  expect_normal_end(run, d);
-  EXPECT_EQ(folder.read("FOUR.EDF"), four_edf_bytes());
-  EXPECT_EQ(folder.read("FOUR.JMP"), four_jump_bytes());
-
+std::string four_report_bytes() {
   Records report = sorted_data_header("Zinc");
   const long row_of_value[] = {2, 4, 1, 3};
   for (int v = 1; v <= 4; ++v)
@@ -220,7 +208,28 @@ TEST(VarnekResults, ReportShowsValidEstimatesOnTheSummaryPage) {
   for (int v = 2; v <= 4; ++v)
     report.push_back(distribution_row(g_integer(v, 11, 4), f10_5_ratio(v, 4),
                                       g_halves(2 * v - 1, 11, 4), f10_5_ratio(1, 4), f10_zero));
-  EXPECT_EQ(folder.read(printer_file), printer_bytes(report));
+  return printer_bytes(report);
+}
+
+// Both results files and the printout, no plots.
+Dialogue four_printout_dialogue() {
+  Dialogue d = four_dialogue();
+  d.disk("Y");
+  four_results_files(d, {"four.edf"}, {"four.jmp"});
+  d.printout("Y").no_plots();
+  return d;
+}
+
+TEST(VarnekResults, ReportShowsValidEstimatesOnTheSummaryPage) {
+  ScratchFolder folder;
+  folder.write("FOUR.DAT", four_table);
+  const Dialogue d = four_printout_dialogue();
+
+  const ProgramRun run = run_varnek(d, folder);
+  expect_normal_end(run, d);
+  EXPECT_EQ(folder.read("FOUR.EDF"), four_edf_bytes());
+  EXPECT_EQ(folder.read("FOUR.JMP"), four_jump_bytes());
+  EXPECT_EQ(folder.read(printer_file), four_report_bytes());
 }
 
 // ---- Page layout of the report ------------------------------------------
@@ -381,9 +390,11 @@ TEST(VarnekResults, UnreachablePrinterIsFatal) {
   Dialogue d = four_dialogue();
   d.disk("n").printout("y");
 
-  const ProgramRun run = run_varnek(d, folder, folder.path() / "nodir" / "report.prn");
+  const auto printer = folder.path() / "nodir" / "report.prn";
+  const ProgramRun run = run_varnek(d, folder, printer);
   EXPECT_EQ(run.out, d.out);
-  EXPECT_EQ(run.err, fatal_report("RESULTS", 110, 6416));
+  EXPECT_EQ(run.err, fatal_report("RESULTS", 110, 6416,
+                                  "opening " + printer.string() + ": No such file or directory"));
   EXPECT_EQ(run.status, 255);
 }
 
@@ -428,6 +439,84 @@ INSTANTIATE_TEST_SUITE_P(Answers, VarnekYesNo,
                          [](const ::testing::TestParamInfo<AnswerCase>& info) {
                            return "Case" + std::to_string(info.index);
                          });
+
+// ---- Faults met in use ----------------------------------------------------
+
+// An empty LPT1 names no file: the report goes to LPT1.PRN, as with LPT1
+// unset. (env sets the variable to the empty string, which the test
+// runner's own environment rule cannot.)
+TEST(VarnekResults, EmptyPrinterVariableMeansTheDefaultPrintFile) {
+  ScratchFolder folder;
+  folder.write("FOUR.DAT", four_table);
+  const Dialogue d = four_printout_dialogue();
+  const auto messages = folder.write("NOMSG.TXT", "");
+  const ProgramRun run =
+      test_support::run_program("/usr/bin/env", d.in, folder.path(),
+                                {{"GEOSCREEN_MESSAGES", messages.string()}}, {"LPT1=", VARNEK_BIN});
+  expect_normal_end(run, d);
+  EXPECT_EQ(folder.read("LPT1.PRN"), four_report_bytes());
+}
+
+// A results file or printer on a device that takes nothing (FULL stands
+// for /dev/full through the environment): the few records buffered fail
+// when the unit is closed, and the report names the statement that wrote
+// them last (RESULTS 20 the EDF line, 60 the jump line, 170 the table row),
+// never the close (40, 80, 180).
+TEST(VarnekResults, WriteFailureIsReportedUnderTheLastWrite) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  struct Case {
+    const char* edf_name;
+    const char* jump_name;  // nullptr: not reached
+    const char* printer;    // "": the run's print file
+    int statement;
+  };
+  const Case cases[] = {
+      {"full", nullptr, "", 20},
+      {"four.edf", "full", "", 60},
+      {"four.edf", "four.jmp", "/dev/full", 170},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    folder.write("FOUR.DAT", four_table);
+    Dialogue d = four_dialogue();
+    d.disk("y").edf_file(c.edf_name);
+    four_edf_echo(d);
+    if (c.jump_name != nullptr) {
+      d.jump_file(c.jump_name);
+      four_jump_echo(d);
+    }
+    if (c.printer[0] != '\0') d.printout("y");
+    const ProgramRun run = run_varnek(d, folder, c.printer, {{"FULL", "/dev/full"}});
+    const std::string place = c.printer[0] != '\0' ? "writing /dev/full" : "writing FULL";
+    EXPECT_EQ(run.out, d.out) << c.statement;
+    EXPECT_EQ(run.err, fatal_report("RESULTS", c.statement, 3003,
+                                    place + ": No space left on device"));
+    EXPECT_EQ(run.status, 255);
+  }
+}
+
+// One value near the top of single precision among small ones: the power
+// sums overflow, the standard deviation is infinite and skewness, kurtosis
+// and contamination are not numbers. The estimates made from them are not
+// valid: the summary leaves them out, and the plots do not offer the
+// estimated distribution. Average (1 + 2 + 3 + 2E19) / 4 = 5E18.
+TEST(VarnekResults, StatisticsThatAreNotNumbersShowNoEstimates) {
+  ScratchFolder folder;
+  folder.write("BIG.DAT", crlf_lines({"1", "2", "3", "2E19"}));
+  Dialogue d;
+  d.data_file("big.dat", "BIG.DAT").columns("1").data_name(1, "Zinc");
+  for (int r = 1; r <= 3; ++r) d.echo_integers(r, r, r);
+  d.echo(4, {g_integer(4, 12, 4), "  0.2000E+20"});
+  d.disk("n").printout("n");
+  const std::string not_a_number(15, '?');
+  d.shows(summary_records(4, "Zinc", {"    0.50000E+19", std::string(15, '+'), not_a_number,
+                                      not_a_number, not_a_number}));
+  d.shows("Do you want plots of the Distribution and Gap results? (Y/N)").typed("y");
+  d.typed("y");  // would answer the estimated-distribution question
+
+  const ProgramRun run = run_varnek(d, folder, {}, {{"PRN", (folder.path() / "big.pdf").string()}});
+  expect_normal_end(run, d);
+}
 
 }  // namespace
 }  // namespace varnek_test

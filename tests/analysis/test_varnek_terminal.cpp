@@ -93,8 +93,8 @@ TEST(VarnekTerminal, OnlyTheTooFewRowsEndBeeps) {
   const auto one = test_support::run_on_terminal(VARNEK_BIN, "one.dat\n1\nGold\n", folder.path());
   const auto same =
       test_support::run_on_terminal(VARNEK_BIN, "same.dat\n1\nGold\n", folder.path());
-  ASSERT_EQ(one.status, 0) << one.screen;
-  ASSERT_EQ(same.status, 0) << same.screen;
+  ASSERT_EQ(one.status, 1) << one.screen;
+  ASSERT_EQ(same.status, 1) << same.screen;
 
   const std::string rows_message = "ONE.DAT        has only 1 rows.";
   const std::string values_message = "SAME.DAT       has only 1 distinct value(s).";

@@ -182,14 +182,15 @@ struct Dialogue {
 // empty, so a fatal report is its first line alone.
 inline const char* const printer_file = "PRINTER.TXT";
 
+// more_env: further environment variables (a file name redirected).
 inline test_support::ProgramRun run_varnek(const Dialogue& d,
                                            const test_support::ScratchFolder& folder,
-                                           const std::filesystem::path& printer = {}) {
+                                           const std::filesystem::path& printer = {},
+                                           std::map<std::string, std::string> more_env = {}) {
   const auto messages = folder.write("NOMSG.TXT", "");
-  return test_support::run_program(
-      VARNEK_BIN, d.in, folder.path(),
-      {{"GEOSCREEN_MESSAGES", messages.string()},
-       {"LPT1", (printer.empty() ? folder.path() / printer_file : printer).string()}});
+  more_env.emplace("GEOSCREEN_MESSAGES", messages.string());
+  more_env.emplace("LPT1", (printer.empty() ? folder.path() / printer_file : printer).string());
+  return test_support::run_program(VARNEK_BIN, d.in, folder.path(), more_env);
 }
 
 // A run that followed the dialogue to its normal end.
@@ -199,9 +200,23 @@ inline void expect_normal_end(const test_support::ProgramRun& run, const Dialogu
   EXPECT_EQ(run.status, 0);
 }
 
+// A run that followed the dialogue to a "Too few ... Fatal Error. WQX."
+// message: the same bytes, and status 1 so that a script sees the failure.
+inline void expect_too_few_end(const test_support::ProgramRun& run, const Dialogue& d) {
+  EXPECT_EQ(run.out, d.out);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 1);
+}
+
 inline std::string fatal_report(const std::string& unit, int statement, int error_number) {
   return crlf + "Error at line " + std::to_string(statement) + " in " + text_field(unit, 8) +
          "  Error number " + std::to_string(error_number) + crlf;
+}
+
+// The report followed by its place line, indented by six blanks.
+inline std::string fatal_report(const std::string& unit, int statement, int error_number,
+                                const std::string& place) {
+  return fatal_report(unit, statement, error_number) + "      " + place + crlf;
 }
 
 // ---- Printed report ---------------------------------------------------

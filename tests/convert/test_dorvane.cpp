@@ -7,7 +7,9 @@
 // (F16.8 from 0.1 up to 1,000,000, otherwise d.dddddddd E+ee, zero as
 // 0.00000000E-01).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,6 +32,8 @@ const std::string zero_log = "  0.00000000E-01";  // log10(1) = 0
 const std::string one = "      1.00000000";
 const std::string two = "      2.00000000";
 const std::string three = "      3.00000000";
+const std::string five = "      5.00000000";
+const std::string log5 = "      0.69897002";  // log10(5) = 0.6989700043, float 0.6989700198
 const std::string minus_log2 = "     -0.30103001";  // log10(0.5), float -0.301030010
 const std::string half = "      0.50000000";
 const std::string seven = "      7.00000000";
@@ -140,6 +144,11 @@ void expect_conversion(const Dialogue& d, const ScratchFolder& folder,
 std::string fatal_report(int statement, int error_number) {
   return crlf + "Error at line " + std::to_string(statement) + " in DORVANE   Error number " +
          std::to_string(error_number) + crlf;
+}
+
+// The report followed by its place line, indented by six blanks.
+std::string fatal_report(int statement, int error_number, const std::string& place) {
+  return fatal_report(statement, error_number) + "      " + place + crlf;
 }
 
 // The whole dialogue with an identification column: raw values 1, 100 and
@@ -316,7 +325,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, DorvaneRows, testing::Values(
   RowCase{"EmptyTable", "2", "0", "2", "", {}},
   RowCase{"CommasAndTabsSeparateValues", "3", "1", "3",
           test_support::crlf_lines({"103,\t7 ,1000"}),
-          {{real::id103, real::three}}}
+          {{real::id103, real::three}}},
+  // A repeat count of any size fills the row's two places (id 5, value 5)
+  // and no more: the next row is read from the next line.
+  RowCase{"RepeatCountOfAnySize", "2", "1", "2",
+          test_support::crlf_lines({"1000001*5", "102 10"}),
+          {{real::five, real::log5}, {real::id102, real::one}}}
 ), [](const testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
@@ -329,6 +343,7 @@ struct FailureCase {
   int statement;
   int error_number;
   std::string new_table;  // expected contents when the new file was reached
+  std::string place;      // the report's place line
   friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -339,7 +354,7 @@ TEST_P(DorvaneFailures, EndWithTheFatalReport) {
   ScratchFolder folder;
   folder.write("RAW.DAT", c.raw_table);
   ProgramRun run = run_dorvane(c.answers, folder);
-  EXPECT_EQ(run.err, fatal_report(c.statement, c.error_number));
+  EXPECT_EQ(run.err, fatal_report(c.statement, c.error_number, c.place));
   EXPECT_EQ(run.status, 255);
   bool exists = false;
   std::string new_table = folder.read("NEW.DAT", &exists);
@@ -359,45 +374,86 @@ const std::string converted_two = free_record({real::id101, real::two}) +
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Failures, DorvaneFailures, testing::Values(
   // name                          answers typed                         raw table            line  error  new table
-  FailureCase{"ColumnCountAsLetters",  "raw.dat\nfour\n",                 two_rows,              23, 2514, ""},
-  FailureCase{"ColumnCountOutOfRange", "raw.dat\n40000\n",                two_rows,              23, 2531, ""},
-  FailureCase{"IdColumnAsLetters",     "raw.dat\n2\none\n",               two_rows,              31, 2514, ""},
-  FailureCase{"DataColumnAsDecimal",   "raw.dat\n2\n1\n2.0\n",            two_rows,              36, 2514, ""},
-  FailureCase{"ConsoleEndsAtRawName",  "",                                two_rows,              14,   -1, ""},
-  FailureCase{"ConsoleEndsAtCount",    "raw.dat\n",                       two_rows,              23,   -1, ""},
-  FailureCase{"ConsoleEndsAtIdColumn", "raw.dat\n2\n",                    two_rows,              31,   -1, ""},
-  FailureCase{"ConsoleEndsAtDataColumn", "raw.dat\n2\n1\n",               two_rows,              36,   -1, ""},
-  FailureCase{"ConsoleEndsAtNewName",  "raw.dat\n2\n1\n2\n",              two_rows,              39,   -1, ""},
-  FailureCase{"TableWithLfLineEnds",   "raw.dat\n2\n1\n2\nnew.dat\n",     "101 100\n102 10\n",   44, 3023, ""},
-  FailureCase{"LfLineAfterGoodRows",   "raw.dat\n2\n1\n2\nnew.dat\n",     rows_then_lf,          44, 3023, converted_two},
-  FailureCase{"LastLineWithoutLineEnd", "raw.dat\n2\n1\n2\nnew.dat\n",    rows_then_no_line_end, 44, 3023, converted_two},
-  FailureCase{"WordInTheTable",        "raw.dat\n2\n1\n2\nnew.dat\n",     two_rows + "103 abc\r\n", 44, 2519, converted_two}
+  //   place line: the console answer or the table's line that was read last, or where the input ended
+  FailureCase{"ColumnCountAsLetters",  "raw.dat\nfour\n",                 two_rows,              23, 2514, "",
+              "in the console answer \"four\""},
+  FailureCase{"ColumnCountOutOfRange", "raw.dat\n40000\n",                two_rows,              23, 2531, "",
+              "in the console answer \"40000\""},
+  FailureCase{"IdColumnAsLetters",     "raw.dat\n2\none\n",               two_rows,              31, 2514, "",
+              "in the console answer \"one\""},
+  FailureCase{"DataColumnAsDecimal",   "raw.dat\n2\n1\n2.0\n",            two_rows,              36, 2514, "",
+              "in the console answer \"2.0\""},
+  FailureCase{"ConsoleEndsAtRawName",  "",                                two_rows,              14,   -1, "",
+              "the console input ended before its first line"},
+  FailureCase{"ConsoleEndsAtCount",    "raw.dat\n",                       two_rows,              23,   -1, "",
+              "the console input ended after line 1"},
+  FailureCase{"ConsoleEndsAtIdColumn", "raw.dat\n2\n",                    two_rows,              31,   -1, "",
+              "the console input ended after line 2"},
+  FailureCase{"ConsoleEndsAtDataColumn", "raw.dat\n2\n1\n",               two_rows,              36,   -1, "",
+              "the console input ended after line 3"},
+  FailureCase{"ConsoleEndsAtNewName",  "raw.dat\n2\n1\n2\n",              two_rows,              39,   -1, "",
+              "the console input ended after line 4"},
+  FailureCase{"TableWithLfLineEnds",   "raw.dat\n2\n1\n2\nnew.dat\n",     "101 100\n102 10\n",   44, 3023, "",
+              "in RAW.DAT, line 1: \"101 100\""},
+  FailureCase{"LfLineAfterGoodRows",   "raw.dat\n2\n1\n2\nnew.dat\n",     rows_then_lf,          44, 3023, converted_two,
+              "in RAW.DAT, line 3: \"103 1000\""},
+  FailureCase{"LastLineWithoutLineEnd", "raw.dat\n2\n1\n2\nnew.dat\n",    rows_then_no_line_end, 44, 3023, converted_two,
+              "in RAW.DAT, line 3: \"103 1000\""},
+  FailureCase{"WordInTheTable",        "raw.dat\n2\n1\n2\nnew.dat\n",     two_rows + "103 abc\r\n", 44, 2519, converted_two,
+              "in RAW.DAT, line 3: \"103 abc\""}
 ), [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
 // A new table on a device that takes nothing (the name FULL stands for
-// /dev/full through the environment): the write statement that cannot get
-// its rows out ends the program with error 3003. The table's records are
-// gathered in a buffer (64 KiB), so the table is made far longer than that
-// (20000 rows of 36 or 19 bytes): the failure comes at a table write, with
-// or without identification, not first at the close.
+// /dev/full through the environment): the write statement whose rows
+// cannot get out ends the program with error 3003, with or without
+// identification. The table's records are gathered in a buffer (64 KiB):
+// 20000 rows of 36 or 19 bytes fill it during the loop, 3 rows only reach
+// the device when the table is written out before the closing count.
+// Either way the failure is the table write's, never the close's, and the
+// count of lines written is not shown for rows the device refused.
 TEST(DorvaneDeviceFull, TableWriteThatFailsEndsWithTheFatalReport) {
   struct Case {
     const char* id_column;
+    int rows;
     int statement;
   };
-  for (const Case c : {Case{"1", 50}, Case{"0", 53}}) {
+  for (const Case c : {Case{"1", 20000, 50}, Case{"0", 20000, 53}, Case{"1", 3, 50},
+                       Case{"0", 3, 53}}) {
     ScratchFolder folder;
     std::string raw;
-    for (int i = 0; i < 20000; ++i) raw += "101 100\r\n";
+    for (int i = 0; i < c.rows; ++i) raw += "101 100\r\n";
     folder.write("RAW.DAT", raw);
     folder.write("NOMSG.TXT", "");
     const std::string answers = std::string("raw.dat\n2\n") + c.id_column + "\n2\nfull\n";
     ProgramRun run = test_support::run_program(
         DORVANE_BIN, answers, folder.path(),
         {{"GEOSCREEN_MESSAGES", (folder.path() / "NOMSG.TXT").string()}, {"FULL", "/dev/full"}});
-    EXPECT_EQ(run.err, fatal_report(c.statement, 3003)) << "id column " << c.id_column;
+    EXPECT_EQ(run.err, fatal_report(c.statement, 3003, "writing FULL: No space left on device"))
+        << "id column " << c.id_column << ", " << c.rows << " rows";
+    EXPECT_EQ(run.out.find("lines written"), std::string::npos) << c.rows << " rows";
     EXPECT_EQ(run.status, 255);
+  }
+}
+
+// GEOSCREEN_MESSAGES naming something that is not a message file (a
+// folder, a FIFO nobody writes to, a device that never ends): the report
+// of a bad answer is written at once, with the place looked at instead of
+// the explanation, and the status is 255.
+TEST(DorvaneMessageFile, ThatIsNoFileLeavesTheExplanationOut) {
+  ScratchFolder folder;
+  folder.write("RAW.DAT", two_rows);
+  const std::string folder_path = (folder.path() / "MESSAGES").string();
+  const std::string fifo_path = (folder.path() / "FIFO").string();
+  std::filesystem::create_directory(folder_path);
+  ASSERT_EQ(mkfifo(fifo_path.c_str(), 0600), 0);
+  for (const std::string& messages : {folder_path, fifo_path, std::string("/dev/zero")}) {
+    ProgramRun run = test_support::run_program(DORVANE_BIN, "raw.dat\nfour\n", folder.path(),
+                                               {{"GEOSCREEN_MESSAGES", messages}});
+    EXPECT_EQ(run.err, fatal_report(23, 2514, "No explanation: no message file at " + messages) +
+                           "      in the console answer \"four\"" + crlf)
+        << messages;
+    EXPECT_EQ(run.status, 255) << messages;
   }
 }
 

@@ -141,7 +141,7 @@ TEST(PlotRun, TooFewPositiveValuesOnALogarithmicAxisIsFatal) {
   const auto pdf = folder.path() / "few.pdf";
   const auto run = run_program(VARNEK_BIN, typed({"FEW.DAT", "1", "Cu ppm", "N", "N"}, {"Y", "Y"}),
                                folder.path(), {{"PRN", pdf.string()}});
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_TRUE(run.out.ends_with(crlf_lines({plots_question,
                                             "Too few positive values of Cu ppm" + std::string(27, ' '),
                                             "Fatal Error. WQX.", ""})))

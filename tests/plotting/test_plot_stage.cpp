@@ -71,14 +71,14 @@ enum class Console { Files, Terminal };
   plotting::RecordingDevice device;
   plotting::set_device(&device);
   char answer = ' ';
-  plotting::plot_stage({survey.data(), summary_stats, mixture_flag, answer});
+  const bool plotted = plotting::plot_stage({survey.data(), summary_stats, mixture_flag, answer});
   std::ofstream out(drawing);
   for (const Record& r : device.records()) {
     const std::string line = drawing_line(r);
     if (!line.empty()) out << line << '\n';
   }
   out.close();
-  textio::end_program();
+  textio::end_program(plotted ? textio::Ending::Normal : textio::Ending::DataTooFew);
 }
 
 // Everything the terminal shows until the child closes it; a child that
@@ -265,7 +265,7 @@ TEST(PlotStage, TooFewPositiveValuesEndsWithTheMessageAndNothingDrawn) {
   for (const Row& r : rows) {
     Survey survey(r.counts, "Au ppb");
     const StageRun run = run_stage(survey, r.stats, 0, crlf_lines({"Y", "Y"}));
-    EXPECT_EQ(run.status, 0) << r.what;
+    EXPECT_EQ(run.status, 1) << r.what;
     const std::string name33 = "Au ppb" + std::string(27, ' ');
     EXPECT_EQ(run.console, crlf_lines({plots_question, "Too few positive values of " + name33,
                                        "Fatal Error. WQX.", ""}))
@@ -281,18 +281,19 @@ TEST(PlotStage, OnATerminalBeepsBeforeEachQuestionAndClearsAfterEachAnswer) {
     const float* stats;
     std::vector<std::pair<float, int>> counts;
     std::string screen;
+    int status;
   };
   const Row rows[] = {
       {"pages", linear_stats, {{2, 2}, {20, 2}, {200, 2}, {400, 1}, {900, 1}},
-       beep + plots_question + "\r\n" + clear + beep + estimated_question + "\r\n" + clear},
+       beep + plots_question + "\r\n" + clear + beep + estimated_question + "\r\n" + clear, 0},
       {"too few", linear_stats, {{3, 2}, {9, 1}},
        beep + plots_question + "\r\n" + clear + beep + "Too few positive values of Cu ppm" +
-           std::string(27, ' ') + "\r\nFatal Error. WQX.\r\n\r\n"},
+           std::string(27, ' ') + "\r\nFatal Error. WQX.\r\n\r\n", 1},
   };
   for (const Row& r : rows) {
     Survey survey(r.counts);
     const StageRun run = run_stage(survey, r.stats, 0, "Y\nY\n", Console::Terminal);
-    EXPECT_EQ(run.status, 0) << r.what;
+    EXPECT_EQ(run.status, r.status) << r.what;
     EXPECT_EQ(run.console, r.screen) << r.what;
   }
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "stats/stats.h"
 
@@ -93,6 +94,25 @@ TEST(GaspFlags, OutOfRangeIndexAndNoErrorVariance) {
   const auto no_variance = gasp({1, 1, 10, 1, 0.5f});
   EXPECT_EQ(no_variance.flag, 2);
   EXPECT_GT(no_variance.values[2], 0.0f);
+}
+
+// Statistics that are not numbers (moments that overflowed: one value of
+// 2E19 among small ones gives an infinite deviation and NaN for the rest)
+// leave an error variance that is not greater than 0: flag 2, so the
+// estimates are never shown as valid. A NaN index is neither below 0 nor
+// above 1, so the flag has no 1 in it.
+TEST(GaspFlags, StatisticsThatAreNotNumbersAreNotValid) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::array<float, 5> cases[] = {
+      {5e18f, inf, nan, nan, nan},
+      {1, 2, nan, 1, 0.5f},
+      {1, nan, 0.5f, 1, 0.5f},
+  };
+  for (const auto& statistics : cases) {
+    EXPECT_EQ(gasp(statistics).flag, 2) << "deviation " << statistics[1] << ", skewness "
+                                        << statistics[2] << ", index " << statistics[4];
+  }
 }
 
 TEST(GaspSigns, SubtractedContributionMirrorsTheEstimates) {

@@ -18,8 +18,11 @@ namespace test_support {
 namespace fs = std::filesystem;
 
 ProgramRun run_program(const std::string& program, const std::string& input,
-                       const fs::path& folder, const std::map<std::string, std::string>& env) {
-  return run_program(std::vector<std::string>{program}, input, folder, env);
+                       const fs::path& folder, const std::map<std::string, std::string>& env,
+                       const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return run_program(argv, input, folder, env);
 }
 
 ProgramRun run_program(const std::vector<std::string>& argv, const std::string& input,

@@ -17,11 +17,13 @@ struct ProgramRun {
 
 // Runs program in folder with the given standard input and extra
 // environment variables (added to the inherited ones; an empty value
-// removes one). Standard output and error are pipes, not terminals.
+// removes one) and command-line arguments. Standard output and error are
+// pipes, not terminals.
 ProgramRun run_program(const std::string& program, const std::string& input,
                        const std::filesystem::path& folder,
-                       const std::map<std::string, std::string>& env = {});
-// The same with arguments: argv[0] is the program.
+                       const std::map<std::string, std::string>& env = {},
+                       const std::vector<std::string>& arguments = {});
+// The same with the whole command line: argv[0] is the program.
 ProgramRun run_program(const std::vector<std::string>& argv, const std::string& input,
                        const std::filesystem::path& folder,
                        const std::map<std::string, std::string>& env = {});

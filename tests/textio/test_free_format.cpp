@@ -101,6 +101,10 @@ TEST(FreeRead, IntegersSeparatorsNullsAndRepeats) {
       {"2* 8\r\n", {unchanged, unchanged, 8}},
       {"1 2*\r\n", {1, unchanged, unchanged}},
       {"2*1,3\r\n", {1, 1, 3}},
+      // Counts of any size fill the places left, and no more.
+      {"1000001*5\r\n", {5, 5, 5}},
+      {"1 99999999999999999999*5\r\n", {1, 5, 5}},
+      {"1000001* 8\r\n", {unchanged, unchanged, unchanged}},
       {"+5 -0 -32768\r\n", {5, 0, -32768}},
       {"32767\r\n\r\n 2\r\n3\r\n", {32767, 2, 3}},  // spanning lines, a blank one skipped
       {"1,\r\n,3\r\n", {1, unchanged, 3}},          // a line end is a blank
@@ -121,6 +125,8 @@ TEST(FreeRead, IntegersSeparatorsNullsAndRepeats) {
 TEST(FreeRead, Reals) {
   const ReadCase cases[] = {
       {"3*1.5\r\n", {1.5f, 1.5f, 1.5f}},
+      {"1000001*5\r\n", {5.0f, 5.0f, 5.0f}},
+      {"2 2147483648*0.5\r\n", {2.0f, 0.5f, 0.5f}},
       {"1.5 -2 3e2\r\n", {1.5f, -2.0f, 300.0f}},
       {"1d2 1D-1 2+3\r\n", {100.0f, 0.1f, 2000.0f}},
       {"1.e1 .5 -.25\r\n", {10.0f, 0.5f, -0.25f}},

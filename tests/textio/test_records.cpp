@@ -7,15 +7,19 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/support/run_program.h"
+#include "textio/messages.h"
 
 namespace {
 
@@ -78,6 +82,11 @@ std::string report(int line, const std::string& unit8, int number) {
          std::to_string(number) + crlf;
 }
 
+// The report of a statement's failure with its place line.
+std::string report(int line, const std::string& unit8, int number, const std::string& place) {
+  return report(line, unit8, number) + "      " + place + crlf;
+}
+
 constexpr Site at(int line) { return {"TESTPROG", line}; }
 
 // ------------------------------------------------------------ the report
@@ -114,12 +123,14 @@ TEST(FatalReport, TextFromTheMessageFile) {
   run = run_statements(folder, "", [] { textio::fatal_error(at(5), -1); }, env);
   EXPECT_EQ(run.err, crlf + "Error at line 5 in TESTPROG  Error number -1" + crlf +
                          "      The end." + crlf);
-  // No text for the number, or no file at all: the first line alone.
+  // No text for the number: the first line alone. No file at all: a line
+  // saying where it was looked for instead of the text.
   run = run_statements(folder, "", [] { textio::fatal_error(at(23), 3023); }, env);
   EXPECT_EQ(run.err, report(23, "TESTPROG", 3023));
+  const std::string missing = (folder.path() / "missing.txt").string();
   run = run_statements(folder, "", [] { textio::fatal_error(at(23), 2514); },
-                       {{"GEOSCREEN_MESSAGES", (folder.path() / "missing.txt").string()}});
-  EXPECT_EQ(run.err, report(23, "TESTPROG", 2514));
+                       {{"GEOSCREEN_MESSAGES", missing}});
+  EXPECT_EQ(run.err, report(23, "TESTPROG", 2514, "No explanation: no message file at " + missing));
 }
 
 // The shipped message file has a text for every error number the runtime
@@ -145,6 +156,50 @@ TEST(FatalReport, ShippedMessagesCoverEveryNumber) {
       EXPECT_NE(run.err.find("CR LF"), std::string::npos);
       EXPECT_NE(run.err.find("unix2dos"), std::string::npos);
     }
+  }
+}
+
+// A message file is read only when it is a regular file of at most 1 MiB
+// whose read succeeds. Anything else (which could block the report for
+// ever, fill the memory or throw) counts as no file: the report is still
+// written, says where it looked, and the status is 255. A child that waits
+// is ended by its alarm, so a hang shows as status 142 instead of a test
+// that never ends.
+TEST(FatalReport, OnlyARegularBoundedMessageFileIsRead) {
+  ScratchFolder folder;
+  const std::string line = "2514\tRead.\n";
+  const std::string padding = "#" + std::string(textio::kMaxMessageFile - line.size() - 2, '.') + "\n";
+  ASSERT_EQ((padding + line).size(), textio::kMaxMessageFile);
+  struct Case {
+    const char* name;
+    std::string path;
+    bool read;
+  };
+  std::vector<Case> cases = {
+      {"a file of exactly 1 MiB", folder.write("full.txt", padding + line).string(), true},
+      {"a file one byte larger", folder.write("over.txt", "#" + padding + line).string(), false},
+      {"a folder", (folder.path() / "messages.d").string(), false},
+      {"a FIFO without a writer", (folder.path() / "fifo").string(), false},
+      {"a device without end", "/dev/zero", false},
+  };
+  std::filesystem::create_directory(cases[2].path);
+  ASSERT_EQ(mkfifo(cases[3].path.c_str(), 0600), 0);
+  // A file the system calls regular (of size 0) whose read fails.
+  struct stat mem;
+  if (stat("/proc/self/mem", &mem) == 0 && S_ISREG(mem.st_mode))
+    cases.push_back({"a file whose read fails", "/proc/self/mem", false});
+  for (const Case& c : cases) {
+    ChildRun run = run_statements(
+        folder, "",
+        [] {
+          alarm(20);
+          textio::fatal_error(at(23), 2514);
+        },
+        {{"GEOSCREEN_MESSAGES", c.path}});
+    EXPECT_EQ(run.err, report(23, "TESTPROG", 2514,
+                              c.read ? "Read." : "No explanation: no message file at " + c.path))
+        << c.name;
+    EXPECT_EQ(run.status, 255) << c.name;
   }
 }
 
@@ -190,6 +245,8 @@ void output_to_broken_pipe() {
   dup2(ends[1], 1);
 }
 
+// The records are lost with the last write to their unit, which the
+// report names rather than the end that flushed them.
 TEST(NormalEnd, RecordsThatCannotBeWrittenEndWithTheReport) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   ScratchFolder folder;
@@ -197,7 +254,8 @@ TEST(NormalEnd, RecordsThatCannotBeWrittenEndWithTheReport) {
     output_to_full_device();
     textio::write_free(6, {"lost"}, at(1));
   });
-  EXPECT_EQ(run.err, crlf + "Error in END       Error number 3003" + crlf);
+  EXPECT_EQ(run.err,
+            report(1, "TESTPROG", 3003, "writing standard output: No space left on device"));
   EXPECT_EQ(run.status, 255);
 }
 
@@ -212,7 +270,7 @@ TEST(NormalEnd, BrokenPipeStillWritesTheFiles) {
     textio::write_free(8, {"kept"}, at(3));
   });
   EXPECT_EQ(folder.read("OUT.DAT"), " kept" + crlf);
-  EXPECT_EQ(run.err, crlf + "Error in END       Error number 3003" + crlf);
+  EXPECT_EQ(run.err, report(2, "TESTPROG", 3003, "writing standard output: Broken pipe"));
   EXPECT_EQ(run.status, 255);
 }
 
@@ -231,7 +289,7 @@ TEST(Reading, EndOfFileBranchOrFatalReport) {
     textio::read_free(7, {a}, at(4));  // no branch: the report
   });
   EXPECT_EQ(run.out, crlf + "          1       3.00000000       2.00000000" + crlf);
-  EXPECT_EQ(run.err, report(4, "TESTPROG", -1));
+  EXPECT_EQ(run.err, report(4, "TESTPROG", -1, "T.DAT ended after line 2"));
   EXPECT_EQ(run.status, 255);
 }
 
@@ -239,17 +297,20 @@ struct InputFailure {
   const char* name;
   std::string table;
   int error;
+  std::string place;
 };
 
 TEST(Reading, BadInputEndsWithTheReport) {
   const InputFailure cases[] = {
-      {"integer with a point", "12.0\r\n", textio::kErrorIntegerDigits},
-      {"word", "abc\r\n", textio::kErrorIntegerDigits},
-      {"out of range", "40000\r\n", textio::kErrorIntegerRange},
-      {"sign alone", "-\r\n", textio::kErrorSignOnly},
-      {"line feed alone", "12\n", textio::kErrorNoLineEnd},
-      {"no line end", "12", textio::kErrorNoLineEnd},
-      {"over-long line", std::string(1025, ' ') + "1\r\n", textio::kErrorLineTooLong},
+      // name                  table                                   error                         place line
+      {"integer with a point", "12.0\r\n", textio::kErrorIntegerDigits, "in T.DAT, line 1: \"12.0\""},
+      {"word", "abc\r\n", textio::kErrorIntegerDigits, "in T.DAT, line 1: \"abc\""},
+      {"out of range", "40000\r\n", textio::kErrorIntegerRange, "in T.DAT, line 1: \"40000\""},
+      {"sign alone", "-\r\n", textio::kErrorSignOnly, "in T.DAT, line 1: \"-\""},
+      {"line feed alone", "12\n", textio::kErrorNoLineEnd, "in T.DAT, line 1: \"12\""},
+      {"no line end", "12", textio::kErrorNoLineEnd, "in T.DAT, line 1: \"12\""},
+      {"over-long line", std::string(1025, ' ') + "1\r\n", textio::kErrorLineTooLong,
+       "in T.DAT, line 1: \"" + std::string(60, ' ') + "...\""},
   };
   for (const auto& c : cases) {
     ScratchFolder folder;
@@ -259,7 +320,7 @@ TEST(Reading, BadInputEndsWithTheReport) {
       std::int16_t n = 0;
       textio::read_free(7, {n}, at(44));
     });
-    EXPECT_EQ(run.err, report(44, "TESTPROG", c.error)) << c.name;
+    EXPECT_EQ(run.err, report(44, "TESTPROG", c.error, c.place)) << c.name;
     EXPECT_EQ(run.status, 255) << c.name;
   }
 }
@@ -293,7 +354,7 @@ TEST(Reading, ConsoleLines) {
     textio::read_layout(5, "(A2)", {TextField{empty, 2}}, at(7));
   });
   EXPECT_EQ(run.out, " Name?" + crlf + "<my file       |ab |  >" + crlf);
-  EXPECT_EQ(run.err, report(7, "TESTPROG", -1));
+  EXPECT_EQ(run.err, report(7, "TESTPROG", -1, "the console input ended after line 3"));
 }
 
 // Read on 5, write on 6 and 0 without an open use the standard streams.
@@ -443,7 +504,10 @@ TEST(Opening, WritingAfterReadingTheSameFileIsAnError) {
   EXPECT_EQ(folder.read("A.DAT"), "1" + crlf + "2" + crlf);
 }
 
-TEST(Opening, DeviceFullIsReportedAtTheClose) {
+// Records buffered for a device that takes nothing are lost with the last
+// write to the unit: the report names that write, not the close that
+// flushed them.
+TEST(Opening, DeviceFullIsReportedAtTheLastWrite) {
   ScratchFolder folder;
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   ChildRun run = run_statements(
@@ -454,7 +518,8 @@ TEST(Opening, DeviceFullIsReportedAtTheClose) {
         textio::close_unit(8, at(59));
       },
       {{"FULLDISK", "/dev/full"}});
-  EXPECT_EQ(run.err, report(59, "TESTPROG", textio::kErrorDeviceWrite));
+  EXPECT_EQ(run.err, report(2, "TESTPROG", textio::kErrorDeviceWrite,
+                            "writing FULLDISK: No space left on device"));
   EXPECT_EQ(run.status, 255);
 }
 
