@@ -152,8 +152,14 @@ void write_jumps_csv(CsvWriter& out, const ColumnAnalysis& analysis) {
 
 void write_sorted_csv(CsvWriter& out, const IdFields& ids, const ColumnAnalysis& analysis) {
   out.header({"id", "value"});
-  for (std::size_t i = 0; i < analysis.sorted_values.size(); ++i) {
-    out.field(ids[analysis.sorted_rows[i]]);
+  // Sorted order leaps about the table, and each id would be a wait for
+  // memory: each is asked for some rows before it is written.
+  constexpr std::size_t ahead = 16;
+  const auto& rows = analysis.sorted_rows;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i + 2 * ahead < rows.size()) ids.prefetch_start(rows[i + 2 * ahead]);
+    if (i + ahead < rows.size()) ids.prefetch_text(rows[i + ahead]);
+    out.field(ids[rows[i]]);
     out.number(analysis.sorted_values[i]);
     out.end_row();
   }

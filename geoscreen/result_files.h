@@ -46,6 +46,10 @@ class IdFields {
   std::string_view operator[](std::int32_t row) const {
     return std::string_view(text_).substr(starts_[row], starts_[row + 1] - starts_[row]);
   }
+  // Asks the cache for a row's field ahead of its use, in two steps: where
+  // it starts, then (once that has come) its text.
+  void prefetch_start(std::int32_t row) const { __builtin_prefetch(&starts_[row]); }
+  void prefetch_text(std::int32_t row) const { __builtin_prefetch(text_.data() + starts_[row]); }
 
  private:
   std::string text_;
