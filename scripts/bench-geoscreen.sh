@@ -5,6 +5,8 @@
 #    missing codes, "<x" values) from the shared generator, screened whole
 #    by geoscreen and by the R peer, the two alternating, ROUNDS runs each;
 #    the medians and their ratio (goal: geoscreen at least 10x faster).
+#    Every run writes into an empty folder, as a first run does: replacing
+#    a file by renaming onto it makes the file system flush it at once.
 # 2. geoscreen's peak resident memory on that table, from the kernel's
 #    accounting of each child, against three times the table's numbers held
 #    as doubles (rows x element columns x 8 bytes).
@@ -41,13 +43,14 @@ done
 
 # 1 and 2: the two programs as the peers' README calls them, alternating.
 python3 - "$geoscreen" "$peers/screen.R" "$rounds" <<'PY'
-import csv, os, statistics, subprocess, sys, time
+import csv, os, shutil, statistics, subprocess, sys, time
 
 geoscreen, screen_r, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
 table = "survey.csv"
 
-def run(argv):
+def run(argv, folder):
     """Wall time and peak resident KiB of one child, which must succeed."""
+    shutil.rmtree(folder, ignore_errors=True)
     start = time.perf_counter()
     child = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     errors = child.stderr.read()
@@ -60,14 +63,14 @@ def run(argv):
     return elapsed, usage.ru_maxrss
 
 programs = {
-    "geoscreen": [geoscreen, table, "-i", "id", "-o", "out-geoscreen"],
-    "R": ["Rscript", screen_r, table, "id", "out-r"],
+    "geoscreen": ([geoscreen, table, "-i", "id", "-o", "out-geoscreen"], "out-geoscreen"),
+    "R": (["Rscript", screen_r, table, "id", "out-r"], "out-r"),
 }
 times = {name: [] for name in programs}
 peaks = {name: [] for name in programs}
 for _ in range(rounds):
-    for name, argv in programs.items():
-        elapsed, peak = run(argv)
+    for name, (argv, folder) in programs.items():
+        elapsed, peak = run(argv, folder)
         times[name].append(elapsed)
         peaks[name].append(peak)
 
@@ -91,7 +94,7 @@ print(f"  memory    geoscreen's peak {peak / mb:.1f} MB; the numbers as doubles 
 PY
 
 # 3: growth with the table's length, one element column.
-hyperfine -N --style none --warmup 2 --runs "$runs" --export-json growth.json -L n "$sizes" \
+hyperfine -N --style none --warmup 2 --runs "$runs" --export-json growth.json -L n "$sizes" --prepare "rm -rf out-{n}" \
   "$geoscreen single-{n}.csv -i id -o out-{n} -q" >/dev/null 2>hyperfine.err ||
   { cat hyperfine.err >&2; exit 1; }
 python3 - growth.json <<'PY'
