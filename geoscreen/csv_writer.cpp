@@ -1,5 +1,7 @@
 #include "geoscreen/csv_writer.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -37,7 +39,9 @@ double shortest_as_double(float value) {
 }
 
 void append_csv_field(std::string& out, std::string_view text) {
-  const bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos ||
+  // One pass over the text (a search per character would make four).
+  const bool quoted = std::any_of(text.begin(), text.end(),
+                                  [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }) ||
                       (!text.empty() && (text.front() == ' ' || text.back() == ' '));
   if (!quoted) {
     out.append(text);
@@ -64,6 +68,11 @@ CsvWriter& CsvWriter::text(std::string_view field) {
   return *this;
 }
 
+CsvWriter& CsvWriter::field(std::string_view csv_field) {
+  next_field().append(csv_field);
+  return *this;
+}
+
 CsvWriter& CsvWriter::number(std::int64_t value) {
   char digits[24];
   const auto result = std::to_chars(digits, digits + sizeof digits, value);
@@ -72,7 +81,15 @@ CsvWriter& CsvWriter::number(std::int64_t value) {
 }
 
 CsvWriter& CsvWriter::number(float value) {
-  append_shortest(next_field(), value);
+  // Compared bit for bit, so -0 and +0 keep their own texts.
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  if (!last_float_known_ || bits != last_float_bits_) {
+    last_float_text_.clear();
+    append_shortest(last_float_text_, value);
+    last_float_bits_ = bits;
+    last_float_known_ = true;
+  }
+  next_field().append(last_float_text_);
   return *this;
 }
 

@@ -33,6 +33,8 @@ class CsvWriter {
   explicit CsvWriter(Sink sink);
 
   CsvWriter& text(std::string_view field);
+  // A field already in CSV form, as append_csv_field makes it.
+  CsvWriter& field(std::string_view csv_field);
   CsvWriter& number(std::int64_t value);
   CsvWriter& number(float value);
   CsvWriter& number(double value);
@@ -50,6 +52,11 @@ class CsvWriter {
   Sink sink_;
   std::string buffer_;
   bool row_started_ = false;
+  // The last float written and its text: sorted values come in runs of
+  // equal ones, and the shortest form is the dearest part of a row.
+  std::uint32_t last_float_bits_ = 0;
+  std::string last_float_text_;
+  bool last_float_known_ = false;
 };
 
 }  // namespace geoscreen

@@ -1,6 +1,7 @@
 #include "geoscreen/result_files.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <set>
 
@@ -31,15 +32,6 @@ std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
-}
-
-void write_id(CsvWriter& out, const Table& table, std::int32_t row) {
-  std::visit([&out](auto id) {
-    if constexpr (std::is_same_v<decltype(id), std::string_view>)
-      out.text(id);
-    else
-      out.number(id);
-  }, row_id(table, row));
 }
 
 void write_value(CsvWriter& out, const SummaryValue& value) {
@@ -76,6 +68,21 @@ std::variant<std::string_view, std::int64_t> row_id(const Table& table, std::int
   return static_cast<std::int64_t>(table.lines[row]);
 }
 
+IdFields::IdFields(const Table& table) {
+  const auto rows = static_cast<std::int32_t>(table.lines.size());
+  starts_.reserve(std::size_t(rows) + 1);
+  for (std::int32_t row = 0; row < rows; ++row) {
+    starts_.push_back(text_.size());
+    std::visit([this](auto id) {
+      if constexpr (std::is_same_v<decltype(id), std::string_view>)
+        append_csv_field(text_, id);
+      else
+        text_ += std::to_string(id);
+    }, row_id(table, row));
+  }
+  starts_.push_back(text_.size());
+}
+
 void write_result_files(OutputFolder& folder, const Screening& screening) {
   const auto csv_file = [&folder](const std::string& name, const auto& content) {
     folder.write(name, [&content](const CsvWriter::Sink& sink) {
@@ -84,14 +91,15 @@ void write_result_files(OutputFolder& folder, const Screening& screening) {
     });
   };
   csv_file("summary.csv", [&](CsvWriter& out) { write_summary_csv(out, screening.columns); });
-  csv_file("anomalies.csv", [&](CsvWriter& out) { write_anomalies_csv(out, screening.table, screening.columns); });
+  const IdFields ids(screening.table);
+  csv_file("anomalies.csv", [&](CsvWriter& out) { write_anomalies_csv(out, ids, screening.columns); });
   for (std::size_t i = 0; i < screening.columns.size(); ++i) {
     const ColumnAnalysis& analysis = screening.columns[i];
     if (!analysis.analysed) continue;
     const std::string& stem = screening.stems[i];
     csv_file(stem + ".edf.csv", [&](CsvWriter& out) { write_edf_csv(out, analysis); });
     csv_file(stem + ".jumps.csv", [&](CsvWriter& out) { write_jumps_csv(out, analysis); });
-    csv_file(stem + ".sorted.csv", [&](CsvWriter& out) { write_sorted_csv(out, screening.table, analysis); });
+    csv_file(stem + ".sorted.csv", [&](CsvWriter& out) { write_sorted_csv(out, ids, analysis); });
   }
 }
 
@@ -105,13 +113,18 @@ void write_summary_csv(CsvWriter& out, const std::vector<ColumnAnalysis>& column
   out.finish();
 }
 
-void write_anomalies_csv(CsvWriter& out, const Table& table, const std::vector<ColumnAnalysis>& columns) {
+void write_anomalies_csv(CsvWriter& out, const IdFields& ids, const std::vector<ColumnAnalysis>& columns) {
   out.header({"column", "id", "value", "exceeds"});
+  // The names of every set of thresholds, made once: a table holds many
+  // anomalies and few sets.
+  std::array<std::string, std::size_t{1} << all_thresholds.size()> exceeds;
+  for (std::size_t set = 0; set < exceeds.size(); ++set)
+    exceeds[set] = exceeded_names(Anomaly{.exceeds = static_cast<std::uint8_t>(set)});
   for (const auto& analysis : columns) {
     for (const auto& anomaly : analysis.anomalies) {
       out.text(analysis.name);
-      write_id(out, table, anomaly.row);
-      out.number(anomaly.value).text(exceeded_names(anomaly));
+      out.field(ids[anomaly.row]);
+      out.number(anomaly.value).text(exceeds[anomaly.exceeds]);
       out.end_row();
     }
   }
@@ -137,10 +150,16 @@ void write_jumps_csv(CsvWriter& out, const ColumnAnalysis& analysis) {
   out.finish();
 }
 
-void write_sorted_csv(CsvWriter& out, const Table& table, const ColumnAnalysis& analysis) {
+void write_sorted_csv(CsvWriter& out, const IdFields& ids, const ColumnAnalysis& analysis) {
   out.header({"id", "value"});
-  for (std::size_t i = 0; i < analysis.sorted_values.size(); ++i) {
-    write_id(out, table, analysis.sorted_rows[i]);
+  // Sorted order leaps about the table, and each id would be a wait for
+  // memory: each is asked for some rows before it is written.
+  constexpr std::size_t ahead = 16;
+  const auto& rows = analysis.sorted_rows;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i + 2 * ahead < rows.size()) ids.prefetch_start(rows[i + 2 * ahead]);
+    if (i + ahead < rows.size()) ids.prefetch_text(rows[i + ahead]);
+    out.field(ids[rows[i]]);
     out.number(analysis.sorted_values[i]);
     out.end_row();
   }

@@ -35,6 +35,27 @@ std::vector<std::string> file_stems(const std::vector<ColumnAnalysis>& columns);
 // no id column was chosen.
 std::variant<std::string_view, std::int64_t> row_id(const Table& table, std::int32_t row);
 
+// Every row's id as its CSV field, quoted where it needs it, made once and
+// kept in one compact buffer. The sorted files and the anomalies list write
+// an id per value of every column, in value order, which leaps about the
+// table: fields in one buffer keep those leaps within the cache, and each id
+// is formatted once instead of once per column.
+class IdFields {
+ public:
+  explicit IdFields(const Table& table);
+  std::string_view operator[](std::int32_t row) const {
+    return std::string_view(text_).substr(starts_[row], starts_[row + 1] - starts_[row]);
+  }
+  // Asks the cache for a row's field ahead of its use, in two steps: where
+  // it starts, then (once that has come) its text.
+  void prefetch_start(std::int32_t row) const { __builtin_prefetch(&starts_[row]); }
+  void prefetch_text(std::int32_t row) const { __builtin_prefetch(text_.data() + starts_[row]); }
+
+ private:
+  std::string text_;
+  std::vector<std::size_t> starts_;  // one per row, and the end
+};
+
 // Stages summary.csv, anomalies.csv and the three files of every
 // analysed column in the folder (nothing for a column not analysed).
 void write_result_files(OutputFolder& folder, const Screening& screening);
@@ -42,9 +63,9 @@ void write_result_files(OutputFolder& folder, const Screening& screening);
 void write_summary_csv(CsvWriter& out, const std::vector<ColumnAnalysis>& columns);
 // column,id,value,exceeds: every sample above a threshold, by column in
 // table order, then by row.
-void write_anomalies_csv(CsvWriter& out, const Table& table, const std::vector<ColumnAnalysis>& columns);
+void write_anomalies_csv(CsvWriter& out, const IdFields& ids, const std::vector<ColumnAnalysis>& columns);
 void write_edf_csv(CsvWriter& out, const ColumnAnalysis& analysis);     // value,count,edf
 void write_jumps_csv(CsvWriter& out, const ColumnAnalysis& analysis);   // lower,upper,midpoint,gap,significance
-void write_sorted_csv(CsvWriter& out, const Table& table, const ColumnAnalysis& analysis);  // id,value
+void write_sorted_csv(CsvWriter& out, const IdFields& ids, const ColumnAnalysis& analysis);  // id,value
 
 }  // namespace geoscreen

@@ -77,6 +77,20 @@ TEST(CsvWriter, LargeOutputReachesTheSinkWholeAndInOrder) {
   EXPECT_GT(pieces, 1);
 }
 
+// The writer keeps the last float's text for runs of equal values; a run
+// must not carry over to a value that only compares equal (-0 after +0)
+// or to the next value after a missing one.
+TEST(CsvWriter, RunsOfEqualFloatsAndTheirNeighbours) {
+  const float nan = std::nanf("");
+  EXPECT_EQ(written([&](CsvWriter& out) {
+              for (float v : {0.5f, 0.5f, 0.0f, -0.0f, -0.0f, 0.0f, nan, nan, 0.5f, 0.1f}) out.number(v);
+              out.number(0.1).number(0.1f);
+              out.end_row();
+              out.finish();
+            }),
+            "0.5,0.5,0,-0,-0,0,,,0.5,0.1,0.1,0.1\n");
+}
+
 std::vector<ColumnAnalysis> named(std::initializer_list<const char*> names) {
   std::vector<ColumnAnalysis> columns;
   for (const char* name : names) {
@@ -128,9 +142,9 @@ TEST(ColumnFiles, EdfJumpsAndSortedBytes) {
   EXPECT_EQ(written([&](CsvWriter& out) { write_jumps_csv(out, a); }),
             "lower,upper,midpoint,gap,significance\n1,2,1.5,0.5,0.9375\n2,5,3.5,0.25,0\n");
   // The id is the id column's field, or the row's line in the file.
-  EXPECT_EQ(written([&](CsvWriter& out) { write_sorted_csv(out, small_table(true), a); }),
+  EXPECT_EQ(written([&](CsvWriter& out) { write_sorted_csv(out, IdFields(small_table(true)), a); }),
             "id,value\nA-3,1\nA-1,2\nA-4,2\n\"A,2\",5\n");
-  EXPECT_EQ(written([&](CsvWriter& out) { write_sorted_csv(out, small_table(false), a); }),
+  EXPECT_EQ(written([&](CsvWriter& out) { write_sorted_csv(out, IdFields(small_table(false)), a); }),
             "id,value\n5,1\n2,2\n6,2\n3,5\n");
 }
 
@@ -146,7 +160,7 @@ TEST(AnomaliesFile, OneRowPerSampleAboveAThresholdWithTheThresholdsItExceeds) {
   columns[1].name = "Zn";
   columns[1].anomalies = {{.row = 0, .value = 2, .exceeds = exceeding({Threshold::p98})},
                           {.row = 1, .value = 5, .exceeds = exceeding({Threshold::tukey_upper_log, Threshold::mean_2sd})}};
-  EXPECT_EQ(written([&](CsvWriter& out) { write_anomalies_csv(out, small_table(true), columns); }),
+  EXPECT_EQ(written([&](CsvWriter& out) { write_anomalies_csv(out, IdFields(small_table(true)), columns); }),
             "column,id,value,exceeds\n"
             "Cu,\"A,2\",5,tukey_upper;median_2mad;p98\n"
             "Zn,A-1,2,p98\n"
