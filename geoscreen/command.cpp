@@ -42,6 +42,19 @@ CLI::Validator one_of(Choices<Value> choices) {
       "");
 }
 
+// A significance level: strictly between 0 and 1 (at 0 only a level of
+// exactly 1 would flag a value, at 1 every value is flagged; NaN flags
+// none), so both ends are refused with NaN.
+CLI::Validator significance_level() {
+  return CLI::Validator(
+      [](std::string& word) -> std::string {
+        double level = 0;
+        if (CLI::detail::lexical_cast(word, level) && level > 0 && level < 1) return {};
+        return fmt::format("{} is not a level between 0 and 1 (both excluded)", word);
+      },
+      "");
+}
+
 void add_options(CLI::App& app, CommandOptions& o) {
   app.add_option("TABLE", o.table, "The survey table (CSV, semicolons, tabs or blanks)")
       ->required()
@@ -75,7 +88,7 @@ void add_options(CLI::App& app, CommandOptions& o) {
   app.add_option("--alpha", o.analysis.alpha,
                  "Flag a repeated value when its step's significance\nis at least 1 - A (default 0.05)")
       ->type_name("A")
-      ->check(CLI::Range(0.0, 1.0).description(""));
+      ->check(significance_level());
   app.add_option("--delimiter", o.read.delimiter,
                  "comma, semicolon, tab or space (default: found\nfrom the table)")
       ->type_name("D")
