@@ -12,6 +12,7 @@
 
 #include "geoscreen/output_folder.h"
 #include "geoscreen/result_files.h"
+#include "geoscreen/summary.h"
 #include "project_version.h"
 
 namespace geoscreen {
@@ -137,6 +138,8 @@ void note_column(const Messages& messages, const ColumnAnalysis& a) {
   if (a.counts.missing > 0) parts.push_back(plural(a.counts.missing, "missing value", "missing values"));
   if (a.counts.left_out > 0) parts.push_back(plural(a.counts.left_out, "value left out", "values left out"));
   if (!parts.empty()) messages.note(fmt::format("{}: {}", a.name, fmt::join(parts, ", ")));
+  if (const auto fields = not_finite_fields(a); !fields.empty())
+    messages.note(fmt::format("{}: {} beyond single precision, left empty", a.name, fmt::join(fields, ", ")));
   if (!a.analysed) messages.note(fmt::format("{}: not analysed: {}", a.name, a.status));
 }
 

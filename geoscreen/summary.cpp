@@ -8,7 +8,7 @@ namespace {
 
 template <typename Real>
 SummaryValue real(Real value) {
-  if (std::isnan(value)) return std::monostate{};
+  if (!std::isfinite(value)) return std::monostate{};
   return value;
 }
 
@@ -54,6 +54,21 @@ std::array<SummaryValue, summary_fields.size()> summary_values(const ColumnAnaly
     v[summary_field("top_repeat_significance")] = real(top->significance);
   }
   return v;
+}
+
+std::vector<std::string_view> not_finite_fields(const ColumnAnalysis& a) {
+  std::vector<std::string_view> names;
+  if (!a.analysed) return names;
+  const auto check = [&](std::string_view name, double value) {
+    if (!std::isfinite(value)) names.push_back(name);
+  };
+  for (std::size_t i = 0; i < a.summary.size(); ++i)
+    check(summary_fields[summary_field("mean") + i], a.summary[i]);
+  if (a.mixture_valid())
+    for (std::size_t i = 0; i < a.mixture.size(); ++i)
+      check(summary_fields[summary_field("anomalous_proportion") + i], a.mixture[i]);
+  check("mean_2sd", a.mean_2sd);
+  return names;
 }
 
 }  // namespace geoscreen

@@ -37,7 +37,14 @@ consteval std::size_t summary_field(std::string_view name) {
 
 // The values of summary_fields for one column: the statistics are none
 // when the column was not analysed, the mixture estimates when they are
-// not valid, the top repeat when no value is flagged; NaN is none too.
+// not valid, the top repeat when no value is flagged; a value that is not
+// a finite number is none too, so the CSV, JSON and text outputs agree.
 std::array<SummaryValue, summary_fields.size()> summary_values(const ColumnAnalysis& analysis);
+
+// The fields of an analysed column that are none only because their value
+// is not finite: the single-precision moments overflow on large values
+// (the fourth power past about 4.3e9), and what is computed from them
+// follows. The log fence without a positive value is not among them.
+std::vector<std::string_view> not_finite_fields(const ColumnAnalysis& analysis);
 
 }  // namespace geoscreen

@@ -343,6 +343,29 @@ TEST(Command, HelpAndVersion) {
   EXPECT_EQ(version.out.rfind("geoscreen ", 0), 0u) << version.out;
 }
 
+// A statistic that is not a finite number is none in every output: an
+// empty CSV field, null in JSON, a blank in the text table, and a note
+// names it. The fourth powers of 5e9 to 9e9 (6.25e38 and more) are past the
+// largest float, 3.4e38, so the kurtosis is infinite; the cubes (at most
+// 7.3e29) are not, so the skewness stays.
+TEST(Command, AStatisticBeyondSinglePrecisionIsEmptyInEveryOutputWithANote) {
+  ScratchFolder folder;
+  folder.write("large.csv", "id,a\nx,5e9\ny,6e9\nz,7e9\nw,9e9\n");
+  const ProgramRun text = geoscreen(folder, {"-i", "id", "large.csv"});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.err, "geoscreen: a: kurtosis beyond single precision, left empty\n");
+  EXPECT_EQ(text.out.find("inf"), std::string::npos) << text.out;
+  const auto row = summary_row(folder.read("large-screen/summary.csv"), "a");
+  EXPECT_EQ(row.at("kurtosis"), "");
+  EXPECT_NE(row.at("skewness"), "");
+  const ProgramRun csv = geoscreen(folder, {"-i", "id", "-q", "--format", "csv", "large.csv"});
+  EXPECT_EQ(csv.out, folder.read("large-screen/summary.csv"));
+  const ProgramRun json = geoscreen(folder, {"-i", "id", "-q", "--format", "json", "large.csv"});
+  const auto column = nlohmann::json::parse(json.out)["columns"][0];
+  EXPECT_TRUE(column["kurtosis"].is_null());
+  EXPECT_TRUE(column["skewness"].is_number());
+}
+
 // A field of an analysed column that is not a number, and a row longer
 // than the header: the error names the table as given, the line of the
 // file and the column; nothing is written and an existing folder keeps
