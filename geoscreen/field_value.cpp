@@ -161,6 +161,14 @@ bool parse_number(std::string_view text, bool decimal_comma, float& value) {
   return exact_value(number, value) || rounded_value(text, number, value);
 }
 
+bool beyond_float_range(std::string_view text, bool decimal_comma) {
+  text = trim_blanks(text);
+  if (!text.empty() && (text.front() == '<' || text.front() == '>')) text = trim_blanks(text.substr(1));
+  DecimalText number;
+  float value = 0;
+  return scan_decimal(text, decimal_comma, number) && !parse_number(text, decimal_comma, value);
+}
+
 bool is_missing_code(std::string_view text) {
   static constexpr std::string_view codes[] = {"na", "n/a", "nan", "n.a.", "nd", "n.d.", "-", "--", "?"};
   if (text.empty()) return true;

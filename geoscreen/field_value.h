@@ -22,6 +22,10 @@ struct FieldValue {
 // too large for a float is not a number, one too small becomes zero.
 bool parse_number(std::string_view text, bool decimal_comma, float& value);
 
+// Whether a field that is not a number has a number's form all the same,
+// too large for a float (with "<" or ">" before it, or without).
+bool beyond_float_range(std::string_view text, bool decimal_comma);
+
 // An empty field or one of the codes NA, N/A, NaN, n.a., nd, n.d., -, --, ?
 // in any letter case. The text is already trimmed.
 bool is_missing_code(std::string_view text);

@@ -29,7 +29,21 @@ namespace {
 constexpr float not_entered = std::numeric_limits<float>::quiet_NaN();
 constexpr std::int64_t line_limit = std::numeric_limits<std::int32_t>::max();
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// A field in a message, quoted; a long one cut to its start (at a UTF-8
+// character's first byte), so that one line still says where and what.
+std::string quoted(std::string_view text) {
+  constexpr std::size_t shown = 40;
+  if (text.size() <= shown + 3) return "\"" + std::string(text) + "\"";
+  std::size_t cut = shown;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return "\"" + std::string(text.substr(0, cut)) + "...\" (" + std::to_string(text.size()) + " bytes)";
+}
+
+std::string not_a_number(std::string_view text, bool decimal_comma) {
+  if (beyond_float_range(text, decimal_comma))
+    return quoted(text) + " is beyond the range of single-precision numbers (3.4e38)";
+  return quoted(text) + " is not a number";
+}
 
 // The value a classified field brings into the analysis; NaN when it
 // brings none (missing, or "<x" under the drop rule).
@@ -160,7 +174,7 @@ class TableReader {
         }
       }
       if (value.kind == FieldClass::text) {
-        TableError bad = error(line, table_.names[j], quoted(content_of(*field)) + " is not a number");
+        TableError bad = error(line, table_.names[j], not_a_number(content_of(*field), decimal_comma_));
         if (state.named) return bad;
         leave_out(state, bad);
         continue;
