@@ -143,14 +143,18 @@ void note_column(const Messages& messages, const ColumnAnalysis& a) {
   if (!a.analysed) messages.note(fmt::format("{}: not analysed: {}", a.name, a.status));
 }
 
-std::vector<ColumnAnalysis> analyse_columns(const Table& table, const AnalysisOptions& options,
+// Each column's values are released once analysed: the analysis holds
+// what the outputs need, so a table is held about once, not twice.
+std::vector<ColumnAnalysis> analyse_columns(Table& table, const AnalysisOptions& options,
                                             const Messages& messages) {
   std::vector<ColumnAnalysis> analyses;
   analyses.reserve(table.columns.size());
-  for (const NumericColumn& column : table.columns) {
+  for (NumericColumn& column : table.columns) {
     messages.progress(fmt::format("analysing {} ({} of {})", column.name, analyses.size() + 1,
                                   table.columns.size()));
     analyses.push_back(analyse_column(column, options));
+    std::vector<float>().swap(column.values);
+    std::vector<FieldKind>().swap(column.kinds);
   }
   messages.end_progress();
   return analyses;
@@ -194,7 +198,7 @@ int run_screening(const CommandOptions& options) {
     std::fprintf(stderr, "%s\n", read.error->to_string().c_str());
     return exit_usage_or_input_error;
   }
-  const Table& table = *read.table;
+  Table& table = *read.table;
   const Messages messages(options.quiet, table.lines.size() * table.names.size());
   for (const auto& note : table.left_out) messages.located_note(note);
   const std::vector<ColumnAnalysis> analyses = analyse_columns(table, options.analysis, messages);

@@ -36,6 +36,7 @@ struct NumericColumn {
   // "<x" under the drop rule (kind below_detection, counted as left out).
   std::vector<float> values;
   std::vector<FieldKind> kinds;  // one per row
+  // (geoscreen releases both once the column is analysed.)
 };
 
 struct Table {
