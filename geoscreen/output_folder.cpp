@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <memory>
 
 namespace geoscreen {
@@ -19,6 +21,22 @@ std::string failure(const fs::path& file, const std::string& what, int error) {
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
+
+// The names the folder's manifest lists. Only names of files inside the
+// folder are taken, so an edited list cannot reach past it.
+std::vector<fs::path> listed_files(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::ifstream manifest(folder / OutputFolder::manifest_name);
+  for (std::string line; std::getline(manifest, line);) {
+    const fs::path name(line);
+    if (line.empty() || line.front() == '#' || name.is_absolute()) continue;
+    const bool inside = std::none_of(name.begin(), name.end(), [](const fs::path& part) {
+      return part == ".." || part == ".";
+    });
+    if (inside) files.push_back(name);
+  }
+  return files;
+}
 
 }  // namespace
 
@@ -42,6 +60,7 @@ fs::path OutputFolder::stage(std::string_view name) {
   // write the same temporary file.
   const std::string hidden = "." + std::string(name) + ".partial-" + std::to_string(getpid());
   staged_.push_back({folder_ / hidden, folder_ / std::string(name)});
+  names_.emplace_back(name);
   return staged_.back().temporary;
 }
 
@@ -60,6 +79,13 @@ void OutputFolder::write(std::string_view name,
 }
 
 void OutputFolder::commit() {
+  const std::vector<fs::path> earlier = listed_files(folder_);
+  std::vector<std::string> made = names_;
+  write(manifest_name, [&made](const Sink& sink) {
+    sink("# The files geoscreen made here last; the next run into this folder removes those it does not make.\n");
+    for (const auto& name : made)
+      if (name.find('\n') == std::string::npos) sink(name + "\n");
+  });
   for (auto& file : staged_) {
     std::error_code error;
     fs::rename(file.temporary, file.final, error);
@@ -67,6 +93,12 @@ void OutputFolder::commit() {
     file.temporary.clear();
   }
   staged_.clear();
+  names_.clear();
+  for (const auto& name : earlier) {
+    if (std::find(made.begin(), made.end(), name.string()) != made.end()) continue;
+    std::error_code ignored;
+    if (!fs::is_directory(fs::symlink_status(folder_ / name, ignored))) fs::remove(folder_ / name, ignored);
+  }
 }
 
 }  // namespace geoscreen

@@ -2,6 +2,9 @@
 // temporary name in the folder; commit() renames them all to their names
 // at the end, so a run that fails leaves no half-written file and, until
 // its very last step, no changed one. Files not committed are removed.
+// The folder keeps a list of the files its last run made (manifest_name):
+// a later run removes those of them it does not make again, so the folder
+// never mixes the files of two runs, and no file it did not make is touched.
 #pragma once
 
 #include <cstdio>
@@ -28,6 +31,9 @@ class OutputFolder {
   OutputFolder(const OutputFolder&) = delete;
   OutputFolder& operator=(const OutputFolder&) = delete;
 
+  // The hidden file that lists the last run's files, one name a line.
+  static constexpr std::string_view manifest_name = ".geoscreen-files";
+
   const std::filesystem::path& path() const { return folder_; }
 
   // A temporary path in the folder for the file called name, for writers
@@ -39,7 +45,8 @@ class OutputFolder {
   using Sink = std::function<void(std::string_view)>;
   void write(std::string_view name, const std::function<void(const Sink&)>& produce);
 
-  // Renames every staged file to its name; throws OutputError.
+  // Renames every staged file to its name, then removes the files of the
+  // last run that this one did not make; throws OutputError.
   void commit();
 
  private:
@@ -48,6 +55,7 @@ class OutputFolder {
   };
   std::filesystem::path folder_;
   std::vector<Staged> staged_;
+  std::vector<std::string> names_;  // as staged, for the manifest
 };
 
 }  // namespace geoscreen

@@ -135,7 +135,8 @@ class SoilRun : public ::testing::Test {
 TEST_F(SoilRun, TheFolderHoldsTheSummaryTheAnomaliesAndThreeFilesPerAnalysedColumn) {
   EXPECT_EQ(run_.status, 1) << run_.err;  // Cr could not be analysed
   const std::set<std::string> expected = {"summary.csv", "anomalies.csv", "Cu.edf.csv", "Cu.jumps.csv",
-                                          "Cu.sorted.csv", "Zn.edf.csv",  "Zn.jumps.csv", "Zn.sorted.csv"};
+                                          "Cu.sorted.csv", "Zn.edf.csv",  "Zn.jumps.csv", "Zn.sorted.csv",
+                                          ".geoscreen-files"};
   EXPECT_EQ(files_in(folder_.path() / "soil-screen"), expected);
 
   struct Case { const char* name; const char* header; std::size_t rows; };
@@ -364,6 +365,21 @@ TEST(Command, AStatisticBeyondSinglePrecisionIsEmptyInEveryOutputWithANote) {
   const auto column = nlohmann::json::parse(json.out)["columns"][0];
   EXPECT_TRUE(column["kurtosis"].is_null());
   EXPECT_TRUE(column["skewness"].is_number());
+}
+
+// Run again into the same folder with fewer columns, the folder holds that
+// run's files only: Zn's files of the first run go, a file of the user's
+// stays.
+TEST(Command, ARerunWithFewerColumnsLeavesNoFilesOfTheEarlierRun) {
+  ScratchFolder folder;
+  folder.write("soil.csv", soil);
+  ASSERT_EQ(geoscreen(folder, {"-i", "sample", "-c", "Cu", "-c", "Zn", "-o", "out", "soil.csv"}).status, 0);
+  folder.write("out/notes.txt", "sampled in May\n");
+  const ProgramRun run = geoscreen(folder, {"-i", "sample", "-c", "Cu", "-o", "out", "soil.csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(files_in(folder.path() / "out"),
+            (std::set<std::string>{"summary.csv", "anomalies.csv", "Cu.edf.csv", "Cu.jumps.csv", "Cu.sorted.csv",
+                                   "notes.txt", ".geoscreen-files"}));
 }
 
 // A field of an analysed column that is not a number, and a row longer

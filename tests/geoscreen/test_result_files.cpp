@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "geoscreen/csv_writer.h"
@@ -253,6 +254,14 @@ TEST(SummaryText, AlignedColumnsThatFitATerminal) {
   for (const auto& line : lines) EXPECT_LE(line.size(), 100u) << line;
 }
 
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+const std::string manifest(OutputFolder::manifest_name);
+
 TEST(OutputFolder, FilesAppearOnlyWhenCommitted) {
   test_support::ScratchFolder scratch;
   const fs::path folder = scratch.path() / "out" / "deeper";
@@ -271,7 +280,7 @@ TEST(OutputFolder, FilesAppearOnlyWhenCommitted) {
     out.write("a.csv", bytes("second\n"));
     out.write("b.csv", bytes("new\n"));
   }
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  EXPECT_EQ(names_in(folder), (std::set<std::string>{"a.csv", manifest}));
   EXPECT_EQ(scratch.read("out/deeper/a.csv"), "first\n");
   {
     OutputFolder out(folder);
@@ -280,7 +289,7 @@ TEST(OutputFolder, FilesAppearOnlyWhenCommitted) {
       throw OutputError("stopped");
     }), OutputError);
   }
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  EXPECT_EQ(names_in(folder), (std::set<std::string>{"a.csv", manifest}));
   {
     OutputFolder out(folder);
     out.write("a.csv", bytes("second\n"));
@@ -289,6 +298,31 @@ TEST(OutputFolder, FilesAppearOnlyWhenCommitted) {
   }
   EXPECT_EQ(scratch.read("out/deeper/a.csv"), "second\n");
   EXPECT_EQ(scratch.read("out/deeper/b.csv"), "new\n");
+}
+
+// A rerun into the folder removes the files of the last run that it does
+// not make again (a column no longer asked for), and nothing else: not a
+// file of the user's, not a folder, not a name the list points outside with.
+TEST(OutputFolder, ARerunRemovesTheLastRunsFilesItDoesNotMakeAndNothingElse) {
+  test_support::ScratchFolder scratch;
+  const fs::path folder = scratch.path() / "out";
+  const auto run = [&](std::initializer_list<const char*> names) {
+    OutputFolder out(folder);
+    for (const char* name : names) out.write(name, [](const OutputFolder::Sink& sink) { sink("x\n"); });
+    out.commit();
+  };
+  run({"summary.csv", "Cu.edf.csv", "Zn.edf.csv"});
+  scratch.write("out/notes.txt", "mine\n");
+  run({"summary.csv", "Cu.edf.csv"});
+  EXPECT_EQ(names_in(folder), (std::set<std::string>{"summary.csv", "Cu.edf.csv", "notes.txt", manifest}));
+
+  scratch.write("outside.txt", "mine\n");
+  fs::create_directory(folder / "kept");
+  scratch.write("out/" + manifest, "# edited\n../outside.txt\n" + (scratch.path() / "outside.txt").string() +
+                                       "\nkept\n./notes.txt\nCu.edf.csv\n");
+  run({"summary.csv"});
+  EXPECT_EQ(names_in(folder), (std::set<std::string>{"summary.csv", "notes.txt", "kept", manifest}));
+  EXPECT_TRUE(fs::exists(scratch.path() / "outside.txt"));
 }
 
 TEST(OutputFolder, AFileInTheWayIsAnError) {
