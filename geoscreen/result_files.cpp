@@ -51,13 +51,21 @@ void write_value(CsvWriter& out, const SummaryValue& value) {
 }  // namespace
 
 std::vector<std::string> file_stems(const std::vector<ColumnAnalysis>& columns) {
+  std::vector<std::string> bases;
+  std::set<std::string> own;  // lower case: the stems the columns' names give
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    bases.push_back(safe_stem(columns[i].name, i));
+    own.insert(lower(bases.back()));
+  }
   std::vector<std::string> stems;
   std::set<std::string> taken;  // lower case
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    const std::string base = safe_stem(columns[i].name, i);
+  for (const std::string& base : bases) {
+    // A numbered stem is never another column's own: a column "a_2" keeps
+    // a_2.*, and the second "a" goes on to a_3.
     std::string stem = base;
-    for (int suffix = 2; !taken.insert(lower(stem)).second; ++suffix)
+    for (int suffix = 2; taken.contains(lower(stem)) || (stem != base && own.contains(lower(stem))); ++suffix)
       stem = base + "_" + std::to_string(suffix);
+    taken.insert(lower(stem));
     stems.push_back(std::move(stem));
   }
   return stems;

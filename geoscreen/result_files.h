@@ -27,8 +27,9 @@ struct Screening {
 // One file-name stem per column, in the same order: the name with every
 // run of characters other than letters, digits, '.', '_' and '-' made one
 // '_', no leading '.', never empty, and unique without regard to letter
-// case (a second "Cu" or "cu" becomes "Cu_2"), so the names stay apart on
-// every file system.
+// case (a second "Cu" or "cu" becomes "Cu_2", or "Cu_3" when a column is
+// named "Cu_2"), so the names stay apart on every file system and no
+// column's files bear another column's name.
 std::vector<std::string> file_stems(const std::vector<ColumnAnalysis>& columns);
 
 // A row's id: its field in the id column, or its line in the file when

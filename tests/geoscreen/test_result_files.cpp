@@ -104,9 +104,13 @@ std::vector<ColumnAnalysis> named(std::initializer_list<const char*> names) {
 TEST(FileStems, SafeForFileNamesAndUniqueInAnyLetterCase) {
   const auto stems = file_stems(named({"Cu", "Cu ppm", "cu", "Zn/Pb (ratio)", ".hidden", "", "\xc2\xb5g", "CU",
                                        "Cu_2", "a..b-c"}));
-  const std::vector<std::string> expected = {"Cu",    "Cu_ppm", "cu_2", "Zn_Pb_ratio_", "_hidden",
-                                             "column_6", "_g",   "CU_3", "Cu_2_2",       "a..b-c"};
+  // "cu" and "CU" pass over cu_2, which is the column Cu_2's own.
+  const std::vector<std::string> expected = {"Cu",    "Cu_ppm", "cu_3", "Zn_Pb_ratio_", "_hidden",
+                                             "column_6", "_g",   "CU_4", "Cu_2",         "a..b-c"};
   EXPECT_EQ(stems, expected);
+  // Made unique by the reader, the names a, a, A, " a " come as a, a_2, A,
+  // a_3: A's files are not a_3's.
+  EXPECT_EQ(file_stems(named({"a", "a_2", "A", "a_3"})), (std::vector<std::string>{"a", "a_2", "A_4", "a_3"}));
 }
 
 // Values 1, 2, 2, 5 of a four-row table (rows 2, 0, 3, 1), with the
