@@ -57,7 +57,7 @@ CLI::Validator significance_level() {
 }
 
 void add_options(CLI::App& app, CommandOptions& o) {
-  app.add_option("TABLE", o.table, "The survey table (CSV, semicolons, tabs or blanks)")
+  app.add_option("TABLE", o.table, "The survey table (CSV, semicolons, tabs or blanks);\n- for standard input")
       ->required()
       ->type_name("");
   app.add_option("-c,--column", o.choice.columns,
@@ -187,6 +187,7 @@ std::variant<CommandOptions, int> parse_command_line(int argc, const char* const
 
 std::filesystem::path output_folder_path(const CommandOptions& options) {
   if (options.output) return *options.output;
+  if (options.table == "-") return "stdin-screen";
   return std::filesystem::path(options.table).stem().string() + "-screen";
 }
 

@@ -33,7 +33,8 @@ struct CommandOptions {
 // error: 2, after saying what is wrong on standard error).
 std::variant<CommandOptions, int> parse_command_line(int argc, const char* const* argv);
 
-// The folder the files go to: the one asked for, else STEM-screen.
+// The folder the files go to: the one asked for, else STEM-screen
+// (stdin-screen for the table "-", standard input).
 std::filesystem::path output_folder_path(const CommandOptions& options);
 
 // Reads, analyses, writes the folder's files and standard output; returns

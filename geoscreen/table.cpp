@@ -282,8 +282,13 @@ ReadResult read_table(const std::string& path, const ColumnChoice& choice, const
   auto cannot = [&](const char* what) {
     return failed({path, 0, "", std::string(what) + ": " + std::strerror(errno)});
   };
-  int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // "-" is standard input, read as a file is, and left open.
+  const bool standard_input = path == "-";
+  int descriptor = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return cannot("cannot open the table");
+  const auto close_table = [&] {
+    if (!standard_input) ::close(descriptor);
+  };
   // The whole file in one buffer, sized from the file when it says.
   std::string text;
   struct stat status {};
@@ -295,13 +300,13 @@ ReadResult read_table(const std::string& path, const ColumnChoice& choice, const
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       ReadResult result = cannot("cannot read the table");
-      ::close(descriptor);
+      close_table();
       return result;
     }
     if (got == 0) break;
     used += std::size_t(got);
   }
-  ::close(descriptor);
+  close_table();
   text.resize(used);
   return read_table_text(path, text, choice, options);
 }

@@ -69,6 +69,7 @@ struct ReadResult {
   std::optional<Table> table;
   std::optional<TableError> error;
 };
+// The path "-" reads standard input.
 ReadResult read_table(const std::string& path, const ColumnChoice& choice, const ReadOptions& options);
 // The same on bytes already in memory (the fuzz target and tests use it).
 ReadResult read_table_text(std::string_view path, std::string_view text, const ColumnChoice& choice,

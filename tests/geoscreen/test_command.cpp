@@ -382,6 +382,24 @@ TEST(Command, ARerunWithFewerColumnsLeavesNoFilesOfTheEarlierRun) {
                                    "notes.txt", ".geoscreen-files"}));
 }
 
+// The table "-" is standard input: the same files as the table read from
+// its file, in stdin-screen; an error names the table "-".
+TEST(Command, ATableOnStandardInput) {
+  ScratchFolder folder;
+  folder.write("soil.csv", soil);
+  ASSERT_EQ(geoscreen(folder, {"-i", "sample", "-q", "soil.csv"}).status, 1);
+  const ProgramRun piped =
+      test_support::run_program({GEOSCREEN_BIN, "-i", "sample", "-q", "-"}, soil, folder.path());
+  EXPECT_EQ(piped.status, 1) << piped.err;
+  for (const char* file : {"summary.csv", "anomalies.csv", "Cu.sorted.csv", "Zn.jumps.csv"})
+    EXPECT_EQ(folder.read(std::string("stdin-screen/") + file), folder.read(std::string("soil-screen/") + file))
+        << file;
+  const ProgramRun bad = test_support::run_program({GEOSCREEN_BIN, "-c", "Cu", "-o", "bad", "-"},
+                                                   "Cu\n1\nlots\n", folder.path());
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "-:3:Cu: \"lots\" is not a number\n");
+}
+
 // A field of an analysed column that is not a number, and a row longer
 // than the header: the error names the table as given, the line of the
 // file and the column; nothing is written and an existing folder keeps
