@@ -68,7 +68,8 @@ void OutputFolder::write(std::string_view name,
                          const std::function<void(const Sink&)>& produce) {
   const fs::path temporary = stage(name);
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.c_str(), "wb"));
-  if (!file) throw OutputError(failure(temporary, "cannot create", errno));
+  // Named by its own name: the temporary one is no name the user knows.
+  if (!file) throw OutputError(failure(folder_ / std::string(name), "cannot create", errno));
   bool failed = false;
   produce([&](std::string_view bytes) {
     if (!failed && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) failed = true;

@@ -329,6 +329,22 @@ TEST(OutputFolder, ARerunRemovesTheLastRunsFilesItDoesNotMakeAndNothingElse) {
   EXPECT_TRUE(fs::exists(scratch.path() / "outside.txt"));
 }
 
+// A file that cannot be made (here its folder went away; a read-only one
+// does the same for anyone but root) is named by its own name, not the
+// hidden temporary one.
+TEST(OutputFolder, AFileThatCannotBeMadeIsNamedByItsName) {
+  test_support::ScratchFolder scratch;
+  const fs::path folder = scratch.path() / "out";
+  OutputFolder out(folder);
+  fs::remove(folder);
+  try {
+    out.write("summary.csv", [](const OutputFolder::Sink& sink) { sink("x\n"); });
+    ADD_FAILURE() << "no error";
+  } catch (const OutputError& e) {
+    EXPECT_EQ(std::string(e.what()), (folder / "summary.csv").string() + ": cannot create: No such file or directory");
+  }
+}
+
 TEST(OutputFolder, AFileInTheWayIsAnError) {
   test_support::ScratchFolder scratch;
   scratch.write("taken", "x");
