@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace geoscreen {
@@ -27,11 +28,25 @@ struct Repeat {
   float significance = 0;
 };
 
+// The thresholds a sample can exceed, in the fixed order they are listed.
+enum class Threshold : std::uint8_t { tukey_upper, tukey_upper_log, median_2mad, mean_2sd, p98 };
+inline constexpr std::array<Threshold, 5> all_thresholds = {
+    Threshold::tukey_upper, Threshold::tukey_upper_log, Threshold::median_2mad, Threshold::mean_2sd,
+    Threshold::p98};
+
+// The threshold's name as the output files write it, e.g. "tukey_upper_log".
+std::string_view threshold_name(Threshold threshold);
+
 struct Anomaly {
-  std::int32_t row = 0;     // index into the table's rows
-  float value = 0;
-  std::vector<std::string> exceeds;  // threshold names, in a fixed order
+  std::int32_t row = 0;      // index into the table's rows
+  float value = 0;           // the analysed value (its logarithm with --log)
+  std::uint8_t exceeds = 0;  // bit t set when strictly above threshold t
+  bool exceeds_threshold(Threshold t) const { return (exceeds >> static_cast<int>(t)) & 1; }
 };
+
+// The names of the thresholds the sample exceeds, in the fixed order,
+// separated by ';' ("tukey_upper;p98").
+std::string exceeded_names(const Anomaly& anomaly);
 
 struct ColumnAnalysis {
   std::string name;
@@ -48,6 +63,7 @@ struct ColumnAnalysis {
   std::vector<float> sorted_values;        // ascending (SORTAG's order)
   std::vector<std::int32_t> sorted_rows;   // row index beside each sorted value
   std::vector<float> distinct, edf;        // CDF
+  std::vector<std::int32_t> distinct_counts;       // how often each distinct value occurs
   std::vector<float> gap, significance, midpoint;  // CDFGAP: distinct.size() - 1 each
   float first_step_significance = 0;       // the lowest value's step, same formula
 
@@ -55,6 +71,7 @@ struct ColumnAnalysis {
   double median = 0, mad = 0, q1 = 0, q3 = 0, p95 = 0, p98 = 0;
   double tukey_upper = 0, tukey_upper_log = 0;  // NaN when no positive value for the log fence
   double median_2mad = 0, mean_2sd = 0;
+  double threshold(Threshold t) const;
 
   std::vector<Repeat> flagged_repeats;  // ascending by value
   std::vector<Anomaly> anomalies;       // in table row order
@@ -72,7 +89,9 @@ namespace geoscreen {
 struct NumericColumn;
 
 // Analyses one column; a column too small to analyse comes back with
-// analysed false and its reason in status, never as an exception.
+// analysed false, its counts and its reason in status ("no values", "only 1
+// value", "only 1 distinct value"), never as an exception. Memory: the
+// per-value vectors of the result and nothing else of the column's size.
 ColumnAnalysis analyse_column(const NumericColumn& column, const AnalysisOptions& options);
 
 // The most significant flagged repeat (ties: the larger count, then the

@@ -31,7 +31,10 @@ enum class FieldKind : std::uint8_t { number, missing, below_detection, above_li
 struct NumericColumn {
   std::string name;              // trimmed, unique among the table's names
   int index = 0;                 // 0-based position in the table's fields
-  std::vector<float> values;     // one per row; the value that enters the analysis
+  // One per row: the value that enters the analysis (x/2 or x for "<x"
+  // by the rule, x for ">x"), NaN where none enters: a missing field, or
+  // "<x" under the drop rule (kind below_detection, counted as left out).
+  std::vector<float> values;
   std::vector<FieldKind> kinds;  // one per row
 };
 
