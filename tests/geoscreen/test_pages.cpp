@@ -489,7 +489,14 @@ TEST(Thresholds, LinesStandAtTheirValuesOnLinearAndLogAxes) {
     PageFunction page;
     bool log;
   };
-  const Case cases[] = {{copper(), geoscreen::draw_empirical_page, false},
+  // 1 to 20 and 26: hinges 6 and 16, so Tukey's fence 31 lies beyond the
+  // values, near enough for the axis to reach it.
+  std::vector<float> beyond_values = {26};
+  for (int k = 1; k <= 20; ++k) beyond_values.push_back(static_cast<float>(k));
+  const ColumnAnalysis beyond = geoscreen::analyse_column(column_of("Ni", beyond_values), {});
+  ASSERT_EQ(beyond.tukey_upper, 31);
+  const Case cases[] = {{beyond, geoscreen::draw_empirical_page, false},
+                        {copper(), geoscreen::draw_empirical_page, false},
                         {copper(), geoscreen::draw_estimated_page, false},
                         {gold(400, 0, 0), geoscreen::draw_empirical_page, true}};
   const Box frame = geoscreen::page_layout().frame;
@@ -515,22 +522,60 @@ TEST(Thresholds, LinesStandAtTheirValuesOnLinearAndLogAxes) {
 TEST(Thresholds, FlaggedRepeatsAreCircledOnTheCurveWithTheirLevelsInTheStrip) {
   const ColumnAnalysis column = copper();
   ASSERT_FALSE(column.flagged_repeats.empty());
+  ASSERT_LT(column.flagged_repeats.size(), 60u);  // few enough to circle each one
   const Walk w = walk(recorded(geoscreen::draw_empirical_page, column));
+  const auto ticks = labelled_value_ticks(w);
   const Box frame = geoscreen::page_layout().frame, strip = geoscreen::page_layout().strip;
-  std::size_t circled = 0;
-  for (const Mark& m : w.marks) circled += m.colour == geoscreen::colours::flagged && inside(frame, m.x, m.y);
-  std::size_t plotted = 0;  // the largest value lies off the probability scale
-  for (const auto& r : column.flagged_repeats) plotted += r.distinct_index + 1 < static_cast<int>(column.distinct.size());
-  EXPECT_EQ(circled, plotted);
-  // Their levels rise in the strip, never across the data.
-  std::size_t bars = 0;
+  std::vector<Mark> circles;
+  for (const Mark& m : w.marks)
+    if (m.colour == geoscreen::colours::flagged && inside(frame, m.x, m.y)) circles.push_back(m);
+  std::vector<Drawn> bars;
   for (const Drawn& d : lines_in(w, geoscreen::colours::flagged)) {
     if (d.x0 > frame.x1) continue;  // the legend
-    EXPECT_GE(d.y0, strip.y0 - 1e-9);
-    EXPECT_LE(d.y1, strip.y1 + 1e-9);
-    ++bars;
+    // In the strip, never across the data.
+    EXPECT_GE(std::min(d.y0, d.y1), strip.y0 - 1e-9);
+    EXPECT_LE(std::max(d.y0, d.y1), strip.y1 + 1e-9);
+    bars.push_back(d);
   }
-  EXPECT_EQ(bars, column.flagged_repeats.size());
+  std::size_t plotted = 0;
+  for (const auto& r : column.flagged_repeats) {
+    const double x = x_by_ticks(ticks, r.value, false);
+    // The largest value lies off the probability scale: no ring for it.
+    if (r.distinct_index + 1 < static_cast<int>(column.distinct.size())) {
+      ++plotted;
+      // Ringed on the curve: around the plus sign of its own point.
+      EXPECT_TRUE(std::any_of(circles.begin(), circles.end(), [&](const Mark& m) {
+        return std::fabs(m.x - x) < 1e-6 && std::any_of(w.marks.begin(), w.marks.end(), [&](const Mark& p) {
+                 return p.colour == geoscreen::colours::points && p.x == m.x && p.y == m.y;
+               });
+      }))
+          << r.value;
+    }
+    // A bar at its value rising at least to its level (a bar stands for
+    // the highest of the levels within its width).
+    const double top = strip.y0 + r.significance * (strip.y1 - strip.y0);
+    EXPECT_TRUE(std::any_of(bars.begin(), bars.end(), [&](const Drawn& d) {
+      return std::fabs(d.x0 - x) <= 0.02 && std::max(d.y0, d.y1) >= top - 1e-6;
+    })) << r.value;
+  }
+  EXPECT_EQ(circles.size(), plotted);
+}
+
+TEST(Thresholds, AColumnFlaggedAlmostEverywhereHasOnlyItsMostSignificantRepeatsCircled) {
+  // Whole numbers 1 to 100, the number k written k times: every value repeats.
+  std::vector<float> values;
+  for (int k = 1; k <= 100; ++k) values.insert(values.end(), k, static_cast<float>(k));
+  const ColumnAnalysis column = geoscreen::analyse_column(column_of("Pb", scrambled(values)), {});
+  ASSERT_GT(column.flagged_repeats.size(), 60u);
+  const Walk w = walk(recorded(geoscreen::draw_empirical_page, column));
+  const auto circles = std::count_if(w.marks.begin(), w.marks.end(), [](const Mark& m) {
+    return m.colour == geoscreen::colours::flagged && m.x < geoscreen::page_layout().frame.x1;
+  });
+  EXPECT_EQ(circles, 60);
+  EXPECT_NE(panel_words(w).find("(" + std::to_string(column.flagged_repeats.size()) +
+                                "; the 60 most significant circled)"),
+            std::string::npos)
+      << panel_words(w);
 }
 
 TEST(LogAxis, ChosenWhenAskedOrWhenTheValuesSpanMoreThanThreeDecades) {
