@@ -583,6 +583,10 @@ void draw_flagged_on_curve(Page& page, const ColumnAnalysis& column, const Plot&
     const Repeat& r = *on_curve[i];
     centres.push_back({plot.x_of(r.value), plot.y_of(stats::STDINV(column.edf[r.distinct_index]))});
   }
+  if (all == 0) {
+    page.add_note("No repeat flagged: none has a step level of " + readable(1 - alpha) + " or more.");
+    return;
+  }
   Device& device = page.device();
   device.set_colour(colours::flagged);
   device.set_line_width(0.011);

@@ -291,7 +291,10 @@ TEST(Ticks, LogTicksLabelDecadesAndTwoAndFiveBetweenWhereTheyFit) {
   };
   const Case cases[] = {
       {0.013, 870, 6.7, {"0.02", "0.05", "0.1", "0.2", "0.5", "1", "2", "5", "10", "20", "50", "100", "200", "500"}},
-      {1.5, 2e7, 6.7, {"10", "100", "1000", "10000", "10", "10", "10"}},  // 10^5 to 10^7 as powers
+      // 10^5 and beyond need powers, so every decade is written as one.
+      {1.5, 2e7, 6.7, {"10^1", "10^2", "10^3", "10^4", "10^5", "10^6", "10^7"}},
+      // 0.3 inch a decade: "0.001" and "10000" need 0.49, so every second decade.
+      {3e-7, 4e6, 4, {"10^-6", "10^-4", "10^-2", "10^0", "10^2", "10^4", "10^6"}},
       {3, 870, 6.7, {"5", "10", "20", "50", "100", "200", "500"}},
   };
   for (const Case& c : cases) {
@@ -299,7 +302,7 @@ TEST(Ticks, LogTicksLabelDecadesAndTwoAndFiveBetweenWhereTheyFit) {
     for (const auto& t : geoscreen::log_ticks(c.low, c.high, c.length, measure, 0.14)) {
       EXPECT_GE(t.value, c.low * (1 - 1e-9));
       EXPECT_LE(t.value, c.high * (1 + 1e-9));
-      if (!t.label.empty()) labels.push_back(t.label);
+      if (!t.label.empty()) labels.push_back(t.exponent.empty() ? t.label : t.label + "^" + t.exponent);
     }
     EXPECT_EQ(labels, c.labels) << c.low << " " << c.high;
   }
@@ -378,6 +381,45 @@ TEST(ProbabilityAxis, ThePagesPercentLabelsAreApartWhateverTheColumn) {
         // Right-aligned at one edge, left of the ticks.
         EXPECT_NEAR(labels[i].x + labels[i].size * labels[i].text.size(),
                     labels[0].x + labels[0].size * labels[0].text.size(), 1e-9);
+      }
+    }
+  }
+}
+
+// Records like the recording device, but measures text with the font the
+// files are drawn in, so label boxes are the ones a reader sees.
+class FontMeasured : public plotting::RecordingDevice {
+ public:
+  double text_width(std::string_view text, double height) const override { return font_->text_width(text, height); }
+
+ private:
+  std::unique_ptr<plotting::CairoDevice> font_ = plotting::CairoDevice::svg_in_memory();
+};
+
+// Boxes of the texts of one page in the font: none of the axis labels,
+// the title or the panel's words meets another.
+TEST(PageText, NoTwoTextsOverlapInTheFilesFont) {
+  for (const ColumnAnalysis& column : {copper(40), copper(600, 12), gold(5000, 30, 0)}) {
+    for (const PageFunction page : page_functions) {
+      FontMeasured device;
+      page(device, column, context());
+      struct TextBox {
+        Box box;
+        std::string text;
+      };
+      std::vector<TextBox> boxes;
+      for (const Record& t : device.texts()) {
+        const double w = device.text_width(t.text, t.size);
+        // Turned 90 degrees, a text runs up from its corner with its glyphs to the left.
+        const Box box = t.angle == 90 ? Box{t.x - t.size, t.y, t.x, t.y + w} : Box{t.x, t.y, t.x + w, t.y + t.size};
+        boxes.push_back({box, t.text});
+      }
+      for (std::size_t i = 0; i < boxes.size(); ++i) {
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+          const Box &a = boxes[i].box, &b = boxes[j].box;
+          const bool meet = a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+          EXPECT_FALSE(meet) << column.name << ": '" << boxes[i].text << "' and '" << boxes[j].text << "'";
+        }
       }
     }
   }
