@@ -684,6 +684,15 @@ void finish_distribution_page(Page& page, const ColumnAnalysis& column, const Pa
   page.panel();
 }
 
+// A column the analysis could not take still gets its page, saying why.
+bool drawn_as_not_analysed(Device& device, const ColumnAnalysis& column, const PageContext& context) {
+  if (column.analysed && column.distinct.size() >= 2) return false;
+  Page page(device, column, context, "Not analysed");
+  device.text(page.layout().frame.x0, page.layout().frame.y1, subtitle_height, 0,
+              "This column was not analysed: " + column.status + ".");
+  return true;
+}
+
 }  // namespace
 
 PageLayout page_layout() {
@@ -723,6 +732,7 @@ std::vector<std::int32_t> points_shown(std::int32_t n, std::int32_t limit) {
 }
 
 void draw_empirical_page(Device& device, const ColumnAnalysis& column, const PageContext& context) {
+  if (drawn_as_not_analysed(device, column, context)) return;
   Page page(device, column, context, "Empirical distribution on a normal-probability scale, with the steps' levels");
   const DistributionPage p = distribution_page(page, column, context);
   draw_thresholds(page, p.plot, threshold_lines(column, false));
@@ -734,6 +744,7 @@ void draw_empirical_page(Device& device, const ColumnAnalysis& column, const Pag
 }
 
 void draw_estimated_page(Device& device, const ColumnAnalysis& column, const PageContext& context) {
+  if (drawn_as_not_analysed(device, column, context)) return;
   Page page(device, column, context, "Empirical distribution with its 90% band, and the fitted mixture distribution");
   const DistributionPage p = distribution_page(page, column, context);
   draw_band(page, column, p.plot, p.shown);
@@ -746,6 +757,7 @@ void draw_estimated_page(Device& device, const ColumnAnalysis& column, const Pag
 }
 
 void draw_transformation_page(Device& device, const ColumnAnalysis& column, const PageContext& context) {
+  if (drawn_as_not_analysed(device, column, context)) return;
   Page page(device, column, context, "Normalizing transformation: the normal score of each distinct value");
   // Every distinct value but the largest, on a linear value axis.
   const Plotted plotted = plotted_values(column, false);

@@ -656,6 +656,37 @@ TEST(LogAxis, PageSaysWhichAxisAndCountsTheValuesItLeavesOut) {
   EXPECT_EQ(panel_words(third).find("log axis"), std::string::npos);
 }
 
+// The smallest columns the analysis takes, and one it does not: each page
+// is drawn whole, its points inside the frame.
+TEST(SmallColumns, EveryPageIsDrawnWholeWithItsPointsInTheFrame) {
+  struct Case {
+    std::vector<float> values;
+    bool log_axis;
+  };
+  const Case cases[] = {{{1, 2}, false}, {{1, 1, 1, 2}, false}, {{-3, 0, 5, 7}, true}, {{2, 2, 2, 2, 9, 9}, true},
+                        {{4, 4}, false}};
+  const Box frame = geoscreen::page_layout().frame;
+  for (const Case& c : cases) {
+    const ColumnAnalysis column = geoscreen::analyse_column(column_of("Mo", c.values), {});
+    for (const PageFunction page : page_functions) {
+      const plotting::RecordingDevice device = recorded(page, column, context(c.log_axis));
+      ASSERT_FALSE(device.records().empty());
+      EXPECT_EQ(device.records().front().kind, Record::Kind::BeginPage);
+      EXPECT_EQ(device.records().back().kind, Record::Kind::EndPage);
+      const Walk w = walk(device);
+      for (const Mark& m : w.marks) {
+        if (m.x < frame.x1) {
+          EXPECT_TRUE(inside(frame, m.x, m.y)) << c.values.back() << " " << m.x << " " << m.y;
+        }
+      }
+      for (const Drawn& d : w.lines) EXPECT_TRUE(std::isfinite(d.x1) && std::isfinite(d.y1));
+      if (!column.analysed) {
+        EXPECT_TRUE(has_text(w, "This column was not analysed: only 1 distinct value."));
+      }
+    }
+  }
+}
+
 TEST(Thinning, AllPointsUpToTheLimitThenWholeTailsAndAnEvenMiddle) {
   EXPECT_TRUE(geoscreen::points_shown(0, 100).empty());
   EXPECT_EQ(geoscreen::points_shown(5, 100), (std::vector<std::int32_t>{0, 1, 2, 3, 4}));
