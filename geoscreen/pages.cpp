@@ -640,18 +640,22 @@ void draw_fitted_curve(Page& page, const ColumnAnalysis& column, const Plot& plo
   page.add_legend({LegendEntry::Kind::line, colours::curve, "fitted mixture distribution"});
 }
 
+// The fitted mixture in one line above the frame, where page 1 has its
+// strip: its estimates, or why there are none.
 void draw_mixture_words(Page& page, const ColumnAnalysis& column) {
   const Box& strip = page.layout().strip;
   Device& device = page.device();
+  std::string words;
   if (column.mixture_valid()) {
     const auto& m = column.mixture;
-    page.add_note("Mixture: background " + readable(m[3]) + ", anomalous proportion " + readable(m[0]) +
-                  ", anomalous average " + readable(m[1]) + ", measurement error " + readable(m[2]) + ".");
-    return;
+    words = "Fitted mixture: background " + readable(m[3]) + ", measurement error " + readable(m[2]) +
+            ", anomalous proportion " + readable(m[0]) + ", anomalous average " + readable(m[1]) + ".";
+  } else {
+    words = "No fitted mixture: " + invalid_mixture_reason(column.mixture_flag) + ".";
   }
-  device.set_colour(colours::curve);
-  device.text(strip.x0, strip.y0 + 0.1, label_height, 0,
-              "No fitted mixture: " + invalid_mixture_reason(column.mixture_flag) + ".");
+  // Red where no curve says the page lacks one.
+  device.set_colour(column.mixture_valid() ? black : colours::curve);
+  device.text(strip.x0, strip.y0 + 0.1, label_height, 0, words);
   device.set_pen(1);
 }
 

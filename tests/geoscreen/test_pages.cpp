@@ -502,6 +502,11 @@ TEST(EstimatedPage, LegendNamesEachElementBesideAKeyInItsColour) {
     }
     EXPECT_TRUE(keyed) << e.text;
   }
+  // The estimates themselves, in one line above the frame.
+  const auto& m = column.mixture;
+  EXPECT_TRUE(has_text(w, "Fitted mixture: background " + geoscreen::readable(m[3]) + ", measurement error " +
+                              geoscreen::readable(m[2]) + ", anomalous proportion " + geoscreen::readable(m[0]) +
+                              ", anomalous average " + geoscreen::readable(m[1]) + "."));
 }
 
 TEST(EstimatedPage, InvalidEstimatesGiveNoCurveAndOneLineSayingWhy) {
