@@ -223,6 +223,7 @@ struct CairoDevice::State {
   Format format = Format::Memory;
   PageSize size = pen_library_page;
   int dots_per_inch = image_dots_per_inch;
+  bool quick_png = false;
   PathParts name;
   cairo_surface_t* surface = nullptr;  // the PDF, or the current page's surface
   cairo_t* cr = nullptr;
@@ -307,6 +308,7 @@ std::unique_ptr<CairoDevice> CairoDevice::open(const std::string& path, std::str
   auto state = std::make_unique<State>();
   state->size = options.page;
   state->dots_per_inch = options.dots_per_inch;
+  state->quick_png = options.quick_png;
   state->name = split_extension(path);
   const std::string extension = lower(state->name.extension);
   state->format = extension == ".png"   ? Format::Png
@@ -529,7 +531,9 @@ void CairoDevice::end_page() {
       break;
     case Format::Png: {
       s.file = std::make_unique<OutputFile>(s.page_file_name());
-      const cairo_status_t status = write_png(s.surface, *s.file);
+      const cairo_status_t status =
+          s.quick_png ? write_png(s.surface, *s.file)
+                      : cairo_surface_write_to_png_stream(s.surface, OutputFile::write, s.file.get());
       cairo_surface_destroy(s.surface);
       s.surface = nullptr;
       s.file->finish();

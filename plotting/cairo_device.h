@@ -20,6 +20,10 @@ inline constexpr int image_dots_per_inch = 240;
 struct CairoOptions {
   PageSize page = pen_library_page;
   int dots_per_inch = image_dots_per_inch;  // PNG and memory images
+  // PNG pages through the quick writer (one row filter): as small, in about
+  // half the time, but other bytes than cairo's own writer gives, which the
+  // interactive analysis keeps so that its plot files stay as they were.
+  bool quick_png = false;
 };
 
 class CairoDevice : public Device {

@@ -56,7 +56,7 @@ const PageFunction pages[] = {geoscreen::draw_empirical_page, geoscreen::draw_es
 void draw_to(const std::string& path, int dots_per_inch, benchmark::State& state,
              const std::function<void(plotting::Device&)>& draw) {
   std::string error;
-  auto device = plotting::CairoDevice::open(path, error, {plotting::letter_landscape, dots_per_inch});
+  auto device = plotting::CairoDevice::open(path, error, {plotting::letter_landscape, dots_per_inch, true});
   if (!device) {
     state.SkipWithError(error.c_str());
     return;

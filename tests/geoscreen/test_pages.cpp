@@ -764,7 +764,7 @@ TEST_F(LargeColumn, EachPageFileStaysUnderHalfAMegabyte) {
   for (const char* name : {"zn.pdf", "zn.png", "zn.svg"}) {
     std::string error;
     auto device =
-        plotting::CairoDevice::open((folder / name).string(), error, {plotting::letter_landscape, 150});
+        plotting::CairoDevice::open((folder / name).string(), error, {plotting::letter_landscape, 150, true});
     ASSERT_TRUE(device) << error;
     geoscreen::draw_column_pages(*device, *column, context());
     device->close();
