@@ -3,6 +3,7 @@
 // NAME.jumps.csv and NAME.sorted.csv.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,6 +31,10 @@ struct Screening {
 // case (a second "Cu" or "cu" becomes "Cu_2"), so the names stay apart on
 // every file system.
 std::vector<std::string> file_stems(const std::vector<ColumnAnalysis>& columns);
+
+// A column's three files, from its stem: NAME.edf.csv, NAME.jumps.csv and
+// NAME.sorted.csv.
+std::array<std::string, 3> column_file_names(const std::string& stem);
 
 // A row's id: its field in the id column, or its line in the file when
 // no id column was chosen.
