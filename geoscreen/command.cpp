@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
-#include <map>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "geoscreen/output_folder.h"
 #include "geoscreen/result_files.h"
@@ -14,6 +17,30 @@
 namespace geoscreen {
 
 namespace {
+
+// The words an option takes, each standing for one value of its enum.
+template <typename Value>
+using Choices = std::vector<std::pair<std::string, Value>>;
+
+// Turns a word, in any letter case, into its value's number for CLI11's
+// enum conversion; a wrong word is answered with the right ones (CLI11's
+// own transformer would list the enum's numbers beside them).
+template <typename Value>
+CLI::Validator one_of(Choices<Value> choices) {
+  return CLI::Validator(
+      [choices = std::move(choices)](std::string& word) -> std::string {
+        std::vector<std::string_view> names;
+        for (const auto& [name, value] : choices) {
+          if (CLI::detail::to_lower(word) == name) {
+            word = std::to_string(static_cast<int>(value));
+            return {};
+          }
+          names.push_back(name);
+        }
+        return fmt::format("\"{}\" is not one of {}", word, fmt::join(names, ", "));
+      },
+      "");
+}
 
 void add_options(CLI::App& app, CommandOptions& o) {
   app.add_option("TABLE", o.table, "The survey table (CSV, semicolons, tabs or blanks)")
@@ -28,38 +55,34 @@ void add_options(CLI::App& app, CommandOptions& o) {
       ->type_name("NAME|N");
   app.add_flag("--log", o.analysis.log10,
                "Analyse the base-10 logarithm of the positive\nvalues (the others are counted as left out)");
-  const std::map<std::string, DetectionRule> detection = {
-      {"half", DetectionRule::half}, {"value", DetectionRule::value}, {"drop", DetectionRule::drop}};
   app.add_option("--detection-limit", o.read.detection,
                  "How a value written \"<x\" enters: half (x/2, the\ndefault), value (x) or drop")
       ->type_name("RULE")
-      ->transform(CLI::CheckedTransformer(detection, CLI::ignore_case).description(""));
-  const std::map<std::string, NegativeRule> negatives = {
-      {"value", NegativeRule::value}, {"detection-limit", NegativeRule::detection_limit}};
+      ->transform(one_of<DetectionRule>(
+          {{"half", DetectionRule::half}, {"value", DetectionRule::value}, {"drop", DetectionRule::drop}}));
   app.add_option("--negatives", o.read.negatives,
                  "value (the default) or detection-limit (-x means\n\"<x\", a common laboratory code)")
       ->type_name("RULE")
-      ->transform(CLI::CheckedTransformer(negatives, CLI::ignore_case).description(""));
+      ->transform(one_of<NegativeRule>(
+          {{"value", NegativeRule::value}, {"detection-limit", NegativeRule::detection_limit}}));
   app.add_option("-o,--output", o.output,
                  "Where the files go (default: STEM-screen in the\ncurrent folder, STEM the table's name without\nits extension)")
       ->type_name("DIR");
-  const std::map<std::string, OutputFormat> formats = {
-      {"text", OutputFormat::text}, {"csv", OutputFormat::csv}, {"json", OutputFormat::json}};
   app.add_option("--format", o.format, "Standard output: text (the default), csv or json")
       ->type_name("FORMAT")
-      ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case).description(""));
+      ->transform(one_of<OutputFormat>(
+          {{"text", OutputFormat::text}, {"csv", OutputFormat::csv}, {"json", OutputFormat::json}}));
   app.add_option("--alpha", o.analysis.alpha,
                  "Flag a repeated value when its step's significance\nis at least 1 - A (default 0.05)")
       ->type_name("A")
       ->check(CLI::Range(0.0, 1.0).description(""));
-  const std::map<std::string, Delimiter> delimiters = {{"comma", Delimiter::comma},
-                                                       {"semicolon", Delimiter::semicolon},
-                                                       {"tab", Delimiter::tab},
-                                                       {"space", Delimiter::space}};
   app.add_option("--delimiter", o.read.delimiter,
                  "comma, semicolon, tab or space (default: found\nfrom the table)")
       ->type_name("D")
-      ->transform(CLI::CheckedTransformer(delimiters, CLI::ignore_case).description(""));
+      ->transform(one_of<Delimiter>({{"comma", Delimiter::comma},
+                                     {"semicolon", Delimiter::semicolon},
+                                     {"tab", Delimiter::tab},
+                                     {"space", Delimiter::space}}));
   app.add_flag("--no-header", o.read.no_header, "The first line holds data, not names");
   app.add_flag("-q,--quiet", o.quiet, "No progress and no notes on standard error");
 }
