@@ -21,7 +21,7 @@ constexpr std::string_view content_policy = "default-src 'none'; style-src 'unsa
 // picture is cut in two.
 constexpr std::string_view style = R"(:root { color-scheme: light; }
 body { font: 15px/1.45 "DejaVu Sans", system-ui, sans-serif; color: #111; background: #fff;
-  max-width: 1100px; margin: 1.5em auto; padding: 0 1em; }
+  max-width: 1200px; margin: 1.5em auto; padding: 0 1em; }
 h1 { font-size: 1.6em; margin: 0 0 .2em; }
 h2 { font-size: 1.3em; margin: 1.6em 0 .4em; }
 h3 { font-size: 1.05em; margin: 1.2em 0 .3em; }
@@ -31,7 +31,9 @@ a { color: #0645ad; }
 .wide { overflow-x: auto; }
 table.rules { border-collapse: collapse; border-top: 2px solid #000; border-bottom: 2px solid #000;
   font-variant-numeric: tabular-nums; margin: .5em 0; }
-table.rules thead th { border-bottom: 1px solid #000; font-weight: 600; }
+table.rules thead th { border-bottom: 1px solid #000; font-weight: 600; white-space: normal;
+  vertical-align: bottom; }
+#summary table.rules { font-size: .88em; }
 table.rules th, table.rules td { padding: .2em .55em; text-align: right; white-space: nowrap; }
 table.rules .text { text-align: left; }
 figure.page { margin: 1em 0; }
@@ -112,20 +114,20 @@ class Writer {
   explicit Writer(const ReportInput& input) : in_(input), s_(input.screening) {}
 
   std::string document() {
-    const std::string table_name = html_escape(s_.table.path);
+    const std::string table_name = html_escape(in_.context.table);
     put("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n");
     put("<meta http-equiv=\"Content-Security-Policy\" content=\"{}\">\n", content_policy);
     put("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n");
     put("<title>Screening of {}</title>\n<style>\n{}</style>\n</head>\n<body>\n", table_name, style);
     put("<header>\n<h1>Screening of {}</h1>\n", table_name);
     put("<p class=\"run\">{} rows, {} analysed of {} columns screened; {}, {}</p>\n</header>\n",
-        s_.table.lines.size(), analysed_count(), s_.columns.size(), html_escape(in_.date),
+        s_.table.lines.size(), analysed_count(), s_.columns.size(), html_escape(in_.context.date),
         html_escape(program_line()));
     put("<nav><p>Files: <a href=\"summary.csv\">summary.csv</a>, <a href=\"anomalies.csv\">anomalies.csv</a></p></nav>\n");
     summary();
     for (std::size_t i = 0; i < s_.columns.size(); ++i) column(i);
     put("<footer><p class=\"note\">{}, {}</p></footer>\n</body>\n</html>\n", html_escape(program_line()),
-        html_escape(in_.date));
+        html_escape(in_.context.date));
     return std::move(out_);
   }
 

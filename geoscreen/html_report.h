@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "geoscreen/pages.h"
 #include "geoscreen/result_files.h"
 
 namespace geoscreen {
@@ -31,11 +32,13 @@ inline constexpr std::size_t listed_anomalies = 1000;
 
 struct ReportInput {
   const Screening& screening;
-  std::string date;  // the run's date as the pages show it
+  const PageContext& context;  // the table's name and the run's date, as the pages show them
   // Per column, in the screening's order: its pages as SVG documents
   // (none for a column not analysed).
   const std::vector<std::vector<std::string>>& pages;
 };
+
+inline constexpr const char* report_file = "report.html";
 
 // The whole report.html.
 std::string report_html(const ReportInput& input);

@@ -64,7 +64,7 @@ struct Fixture {
   std::vector<std::vector<std::string>> pages;
 
   Fixture() {
-    table.path = "data/<survey> & co.csv";
+    table.path = "data/<survey> & co.csv";  // the pages' and the report's name is the caller's
     table.names = {"id", "Cu <ppm>", "Au"};
     table.lines = {2, 3, 4, 5, 6};
     table.ids = {"MEU-001", "<script>alert(1)</script>", "MEU-003", "MEU-\"4\"", "MEU-005"};
@@ -93,7 +93,8 @@ struct Fixture {
 
   std::string report() const {
     const Screening screening{table, columns, file_stems(columns)};
-    return report_html({screening, "2026-12-24", pages});
+    const PageContext context{.table = "<survey> & co.csv", .date = "2026-12-24"};
+    return report_html({screening, context, pages});
   }
 };
 
@@ -103,8 +104,8 @@ TEST(HtmlReport, SelfContainedDocumentNamingTheTableTheRowsAndTheDate) {
   EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
   EXPECT_NE(html.find("content=\"default-src 'none'; style-src 'unsafe-inline'; img-src data:\""),
             std::string::npos);
-  EXPECT_NE(html.find("<title>Screening of data/&lt;survey&gt; &amp; co.csv</title>"), std::string::npos);
-  EXPECT_NE(html.find("<h1>Screening of data/&lt;survey&gt; &amp; co.csv</h1>"), std::string::npos);
+  EXPECT_NE(html.find("<title>Screening of &lt;survey&gt; &amp; co.csv</title>"), std::string::npos);
+  EXPECT_NE(html.find("<h1>Screening of &lt;survey&gt; &amp; co.csv</h1>"), std::string::npos);
   EXPECT_NE(html.find("5 rows, 1 analysed of 2 columns screened; 2026-12-24, geoscreen "), std::string::npos);
   EXPECT_NE(html.find("@media print"), std::string::npos);
   // Nothing to fetch and nothing to run.
