@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes SURVEY.DAT, a synthetic soil survey for trying out both programs.
+"""Writes SURVEY.DAT, a synthetic soil survey for trying out the programs,
+and survey.csv, the same survey as a CSV table with a header line.
 
 300 stations on a 50 m grid, six numbers per row:
     station id, easting (m), northing (m), Cu, Zn, Pb (ppm).
@@ -10,11 +11,15 @@ anomalous contribution, the model the analysis program fits. A few samples
 were not analysed (0) and a few fell below the detection limit, recorded as
 the negative of that limit, so the conversion program has rows to skip.
 
-Numbers are separated by blanks and every line ends with CR LF, as both
-programs require. The seed is fixed: running the script again gives the
-same bytes.
+In SURVEY.DAT numbers are separated by blanks and every line ends with
+CR LF, as the two interactive programs require. survey.csv holds the same
+numbers, to the same two decimals, under the header
+id,easting,northing,Cu,Zn,Pb, with commas and LF line ends, as
+spreadsheets and geoscreen read tables today. The seed is fixed: running
+the script again gives the same bytes.
 
-Usage: make_survey.py [OUTPUT]   (default: SURVEY.DAT beside this script)
+Usage: make_survey.py [OUTPUT [CSV]]
+       (default: SURVEY.DAT and survey.csv beside this script)
 """
 
 import os
@@ -69,13 +74,23 @@ def format_row(row):
         " %9.2f" % v for v in values)
 
 
+def csv_row(row):
+    station, easting, northing, *values = row
+    return "%d,%d,%d" % (station, easting, northing) + "".join(",%.2f" % v for v in values)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     output = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "SURVEY.DAT")
+    csv_output = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "survey.csv")
     rows = make_rows(random.Random(19870414))
     with open(output, "wb") as f:
         for row in rows:
             f.write((format_row(row) + "\r\n").encode("ascii"))
+    with open(csv_output, "wb") as f:
+        f.write(b"id,easting,northing," + ",".join(ELEMENTS).encode("ascii") + b"\n")
+        for row in rows:
+            f.write((csv_row(row) + "\n").encode("ascii"))
 
 
 if __name__ == "__main__":

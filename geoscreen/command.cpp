@@ -183,6 +183,9 @@ int run_screening(const CommandOptions& options) {
   for (const auto& note : table.left_out) messages.located_note(note);
   const std::vector<ColumnAnalysis> analyses = analyse_columns(table, options.analysis, messages);
   for (const auto& analysis : analyses) note_column(messages, analysis);
+  // Not an error (the files are written, and say so too), but a script's
+  // user wants to hear that a table gave nothing to screen.
+  if (analyses.empty()) messages.note("no column of numbers to analyse");
 
   try {
     OutputFolder folder(output_folder_path(options));

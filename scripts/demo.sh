@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs the programs on the shipped example data with scripted answers, in a
-# fresh folder under scratch/, and says where the outputs are. Builds
-# nothing: `make demo` builds first.
+# Runs the programs on the shipped example data (the interactive ones with
+# scripted answers) in a fresh folder under scratch/, and says where the
+# outputs are. Builds nothing: `make demo` builds first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build}" && pwd)
@@ -35,6 +35,20 @@ demo_varnek() {
   echo "  plot pages       $demo/$tag-plots.pdf"
 }
 
+# The screening: the three elements of the CSV survey at once, with the
+# station ids of its id column and the negative numbers read as "below
+# the detection limit", into survey-screen/; the summary table it prints
+# into geoscreen.txt.
+demo_geoscreen() {
+  cp "$examples/survey.csv" "$demo/"
+  (cd "$demo" && "$build/geoscreen/geoscreen" -i id -c Cu -c Zn -c Pb --negatives detection-limit survey.csv \
+    >geoscreen.txt)
+  echo "geoscreen on survey.csv:"
+  echo "  summary table    $demo/geoscreen.txt"
+  echo "  result files     $demo/survey-screen/ (summary.csv, anomalies.csv, NAME.edf.csv, ...)"
+}
+
 demo_dorvane
 demo_varnek varnek.answers varnek-zn ZN.EDF ZN.JMP
 demo_varnek varnek-log.answers varnek-culog CULOG.EDF CULOG.JMP
+demo_geoscreen

@@ -14,6 +14,15 @@ namespace test_support {
 TerminalRun run_on_terminal(const std::string& program, const std::string& answers,
                             const std::filesystem::path& folder,
                             const std::map<std::string, std::string>& env) {
+  return run_on_terminal(std::vector<std::string>{program}, answers, folder, env);
+}
+
+TerminalRun run_on_terminal(const std::vector<std::string>& argv, const std::string& answers,
+                            const std::filesystem::path& folder,
+                            const std::map<std::string, std::string>& env) {
+  std::vector<char*> arguments;
+  for (const auto& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
+  arguments.push_back(nullptr);
   TerminalRun run;
   int master = -1;
   const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
@@ -30,7 +39,7 @@ TerminalRun run_on_terminal(const std::string& program, const std::string& answe
         setenv(name.c_str(), value.c_str(), 1);
       }
     }
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    execv(arguments[0], arguments.data());
     _exit(127);
   }
   if (write(master, answers.data(), answers.size()) != static_cast<ssize_t>(answers.size()))

@@ -1,10 +1,11 @@
 // Runs a program on a pseudo-terminal for end-to-end tests of what only a
-// terminal shows: the clearing of the screen and the bell.
+// terminal shows: the clearing of the screen, the bell, a progress line.
 #pragma once
 
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -18,6 +19,10 @@ struct TerminalRun {
 // the screen until the program ends. A program that hangs is killed after
 // 30 s of silence and the test fails.
 TerminalRun run_on_terminal(const std::string& program, const std::string& answers,
+                            const std::filesystem::path& folder,
+                            const std::map<std::string, std::string>& env = {});
+// The same with arguments: argv[0] is the program.
+TerminalRun run_on_terminal(const std::vector<std::string>& argv, const std::string& answers,
                             const std::filesystem::path& folder,
                             const std::map<std::string, std::string>& env = {});
 

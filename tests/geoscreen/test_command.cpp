@@ -1,0 +1,462 @@
+// End-to-end runs of the geoscreen program: the files of the output folder
+// and their bytes, standard output in its three formats, the notes and the
+// progress line on standard error, the exit statuses, and a bad table
+// leaving the output folder as it was.
+//
+// The soil fixture's statistics and thresholds are worked out by hand in
+// the comments beside it; the engine's single-precision moments are only
+// compared to the nearest float's accuracy.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_on_terminal.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ProgramRun;
+using test_support::ScratchFolder;
+
+// Twelve soil samples. Cu holds 1..10, 17 and 100; Zn holds 1..8, 20 and
+// 100 with two missing; Cr is 5 throughout (one missing), so it cannot be
+// analysed. The file's first line is a comment, the header is line 2 and
+// sample MEU-k is on line k + 2.
+//
+// Cu, sorted 1 2 3 4 5 6 7 8 9 10 17 100 (n = 12):
+//   median (6 + 7) / 2 = 6.5; |x - 6.5| sorted .5 .5 1.5 1.5 2.5 2.5 3.5
+//   3.5 4.5 5.5 10.5 93.5, median 3, MAD 3 x 1.4826 = 4.4478, median + 2 MAD
+//   = 15.3956.
+//   Type 7: x[1 + 11p]: q1 x[3.75] = 3.75, q3 x[9.25] = 9.25, p95 x[11.45]
+//   = 17 + .45 x 83 = 54.35, p98 x[11.78] = 17 + .78 x 83 = 81.74.
+//   fivenum: depth (12 + 3) div 2 / 2 = 3.5, hinges (3 + 4) / 2 = 3.5 and
+//   (9 + 10) / 2 = 9.5, fence 9.5 + 1.5 x 6 = 18.5. On the logarithms the
+//   hinges are log sqrt(12) and log sqrt(90), so the fence transformed back
+//   is sqrt(90) x 7.5^0.75 = 42.99492564919...
+//   Mean 172 / 12 = 14.333..., deviation (over n) 26.15445574955...,
+//   mean + 2 sd = 66.64224483...
+//   17 exceeds median + 2 MAD only; 100 exceeds all five.
+// Zn, sorted 1 2 3 4 5 6 7 8 20 100 (n = 10):
+//   median 5.5, |x - 5.5| sorted .5 .5 1.5 1.5 2.5 2.5 3.5 4.5 14.5 94.5,
+//   MAD 2.5 x 1.4826 = 3.7065, median + 2 MAD = 12.913; hinges x[3] = 3 and
+//   x[8] = 8, fence 15.5, log fence 8 x (8/3)^1.5 = 34.83718745291...; p98 x[9.82] =
+//   20 + .82 x 80 = 85.6; mean 15.6, sd sqrt(817.04) = 28.5839..., mean + 2
+//   sd = 72.7678...
+//   20 exceeds the fence and median + 2 MAD; 100 exceeds all five.
+const std::string soil =
+    "# Soil survey, B horizon (ppm)\n"
+    "sample,Cu,Zn,Cr\n"
+    "MEU-001,5,3,5\n"
+    "MEU-002,100,n.d.,5\n"
+    "MEU-003,2,20,5\n"
+    "MEU-004,8,6,5\n"
+    "MEU-005,17,1,5\n"
+    "MEU-006,1,100,5\n"
+    "MEU-007,10,,5\n"
+    "MEU-008,3,8,5\n"
+    "MEU-009,6,2,5\n"
+    "MEU-010,9,7,NA\n"
+    "MEU-011,4,4,5\n"
+    "MEU-012,7,5,5\n";
+
+const std::string summary_header =
+    "column,n,missing,below_detection,above_limit,left_out,mean,sd,skewness,kurtosis,contamination,"
+    "mixture_valid,anomalous_proportion,anomalous_average,measurement_error,background,median,mad,q1,q3,p95,p98,"
+    "tukey_upper,tukey_upper_log,median_2mad,mean_2sd,flagged_repeats,top_repeat_value,top_repeat_count,"
+    "top_repeat_significance,status";
+
+ProgramRun geoscreen(const ScratchFolder& folder, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), GEOSCREEN_BIN);
+  return test_support::run_program(arguments, "", folder.path());
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(text);
+  while (std::getline(in, part, separator)) parts.push_back(part);
+  if (!text.empty() && text.back() == separator) parts.emplace_back();
+  return parts;
+}
+
+// The lines of a file that ends with a line feed, without their ends.
+std::vector<std::string> lines_of(const std::string& text) {
+  auto lines = split(text, '\n');
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// The rows of a CSV file without quoted fields, the header included.
+std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  for (const auto& line : lines_of(text)) rows.push_back(split(line, ','));
+  return rows;
+}
+
+std::set<std::string> files_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+double number(const std::string& field) { return std::strtod(field.c_str(), nullptr); }
+
+// The summary row of a column, as a map from field name to text.
+std::map<std::string, std::string> summary_row(const std::string& summary, const std::string& column) {
+  const auto rows = csv_rows(summary);
+  std::map<std::string, std::string> fields;
+  for (const auto& row : rows) {
+    if (row.empty() || row[0] != column) continue;
+    for (std::size_t i = 0; i < rows[0].size() && i < row.size(); ++i) fields[rows[0][i]] = row[i];
+  }
+  return fields;
+}
+
+class SoilRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_.write("soil.csv", soil);
+    run_ = geoscreen(folder_, {"-i", "sample", "soil.csv"});
+  }
+  std::string file(const std::string& name) const { return folder_.read("soil-screen/" + name); }
+
+  ScratchFolder folder_;
+  ProgramRun run_;
+};
+
+TEST_F(SoilRun, TheFolderHoldsTheSummaryTheAnomaliesAndThreeFilesPerAnalysedColumn) {
+  EXPECT_EQ(run_.status, 1) << run_.err;  // Cr could not be analysed
+  const std::set<std::string> expected = {"summary.csv", "anomalies.csv", "Cu.edf.csv", "Cu.jumps.csv",
+                                          "Cu.sorted.csv", "Zn.edf.csv",  "Zn.jumps.csv", "Zn.sorted.csv"};
+  EXPECT_EQ(files_in(folder_.path() / "soil-screen"), expected);
+
+  struct Case { const char* name; const char* header; std::size_t rows; };
+  for (const Case& c : {Case{"summary.csv", summary_header.c_str(), 3}, {"anomalies.csv", "column,id,value,exceeds", 4},
+                        {"Cu.edf.csv", "value,count,edf", 12}, {"Cu.jumps.csv", "lower,upper,midpoint,gap,significance", 11},
+                        {"Cu.sorted.csv", "id,value", 12}, {"Zn.edf.csv", "value,count,edf", 10},
+                        {"Zn.jumps.csv", "lower,upper,midpoint,gap,significance", 9}, {"Zn.sorted.csv", "id,value", 10}}) {
+    const std::string bytes = file(c.name);
+    EXPECT_EQ(bytes.find('\r'), std::string::npos) << c.name;
+    ASSERT_FALSE(bytes.empty()) << c.name;
+    EXPECT_EQ(bytes.back(), '\n') << c.name;
+    const auto lines = lines_of(bytes);
+    ASSERT_FALSE(lines.empty()) << c.name;
+    EXPECT_EQ(lines[0], c.header) << c.name;
+    EXPECT_EQ(lines.size() - 1, c.rows) << c.name;
+  }
+}
+
+TEST_F(SoilRun, ColumnFilesListTheDistinctValuesTheirStepsAndTheSortedSamples) {
+  EXPECT_EQ(file("Cu.sorted.csv"),
+            "id,value\nMEU-006,1\nMEU-003,2\nMEU-008,3\nMEU-011,4\nMEU-001,5\nMEU-009,6\nMEU-012,7\nMEU-004,8\n"
+            "MEU-010,9\nMEU-007,10\nMEU-005,17\nMEU-002,100\n");
+  // Every Cu value occurs once: the EDF climbs by 1/12 a value, and each
+  // step lies between neighbours with its midpoint halfway.
+  const auto edf = csv_rows(file("Cu.edf.csv"));
+  const std::vector<double> values = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17, 100};
+  ASSERT_EQ(edf.size(), values.size() + 1);
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    EXPECT_EQ(number(edf[k + 1][0]), values[k]);
+    EXPECT_EQ(edf[k + 1][1], "1");
+    EXPECT_NEAR(number(edf[k + 1][2]), (k + 1) / 12.0, 1e-7);
+  }
+  const auto jumps = csv_rows(file("Cu.jumps.csv"));
+  ASSERT_EQ(jumps.size(), values.size());
+  for (std::size_t k = 0; k + 1 < values.size(); ++k) {
+    EXPECT_EQ(number(jumps[k + 1][0]), values[k]);
+    EXPECT_EQ(number(jumps[k + 1][1]), values[k + 1]);
+    EXPECT_EQ(number(jumps[k + 1][2]), (values[k] + values[k + 1]) / 2);
+    EXPECT_NEAR(number(jumps[k + 1][3]), 1 / 12.0, 1e-7);
+  }
+}
+
+TEST_F(SoilRun, AnomaliesAreTheSamplesAboveEachThresholdWorkedOutByHand) {
+  EXPECT_EQ(file("anomalies.csv"),
+            "column,id,value,exceeds\n"
+            "Cu,MEU-002,100,tukey_upper;tukey_upper_log;median_2mad;mean_2sd;p98\n"
+            "Cu,MEU-005,17,median_2mad\n"
+            "Zn,MEU-003,20,tukey_upper;median_2mad\n"
+            "Zn,MEU-006,100,tukey_upper;tukey_upper_log;median_2mad;mean_2sd;p98\n");
+}
+
+TEST_F(SoilRun, SummaryHoldsTheCountsAndTheThresholdsWorkedOutByHand) {
+  const std::string summary = file("summary.csv");
+  EXPECT_EQ(lines_of(summary)[0], summary_header);
+
+  struct Expected { const char* field; double value; double tolerance; };
+  const auto check = [&](const std::string& column, std::initializer_list<Expected> expected) {
+    const auto row = summary_row(summary, column);
+    ASSERT_EQ(row.size(), 31u) << column;
+    for (const Expected& e : expected) {
+      ASSERT_FALSE(row.at(e.field).empty()) << column << " " << e.field;
+      EXPECT_NEAR(number(row.at(e.field)), e.value, e.tolerance) << column << " " << e.field;
+    }
+    EXPECT_EQ(row.at("status"), "ok");
+    // The mixture estimates are there exactly when they are valid.
+    const bool valid = row.at("mixture_valid") == "true";
+    EXPECT_TRUE(valid || row.at("mixture_valid") == "false");
+    for (const char* field : {"anomalous_proportion", "anomalous_average", "measurement_error", "background"})
+      EXPECT_EQ(row.at(field).empty(), !valid) << column << " " << field;
+  };
+  constexpr double exact = 1e-12;
+  check("Cu", {{"n", 12, 0}, {"missing", 0, 0}, {"below_detection", 0, 0}, {"left_out", 0, 0},
+               {"median", 6.5, exact}, {"mad", 4.4478, exact}, {"q1", 3.75, exact}, {"q3", 9.25, exact},
+               {"p95", 54.35, exact}, {"p98", 81.74, exact}, {"tukey_upper", 18.5, exact},
+               {"tukey_upper_log", 42.99492564919, 1e-9}, {"median_2mad", 15.3956, exact},
+               {"mean", 14.333333, 1e-5}, {"sd", 26.154456, 1e-5}, {"mean_2sd", 66.642245, 1e-4}});
+  check("Zn", {{"n", 10, 0}, {"missing", 2, 0}, {"median", 5.5, exact}, {"mad", 3.7065, exact},
+               {"tukey_upper", 15.5, exact}, {"tukey_upper_log", 34.837187452916, 1e-9}, {"median_2mad", 12.913, exact},
+               {"p98", 85.6, exact}, {"mean", 15.6, 1e-5}, {"mean_2sd", 72.767823, 1e-4}});
+
+  // A column that cannot be analysed keeps its counts and says why; its
+  // statistics are empty.
+  const auto cr = summary_row(summary, "Cr");
+  EXPECT_EQ(cr.at("n"), "11");
+  EXPECT_EQ(cr.at("missing"), "1");
+  EXPECT_EQ(cr.at("status"), "only 1 distinct value");
+  for (const char* field : {"mean", "mixture_valid", "median", "tukey_upper", "p98", "flagged_repeats"})
+    EXPECT_EQ(cr.at(field), "") << field;
+}
+
+TEST_F(SoilRun, NotesGoToStandardErrorAndTheTextTableToStandardOutput) {
+  EXPECT_NE(run_.err.find("geoscreen: Zn: 2 missing values\n"), std::string::npos) << run_.err;
+  EXPECT_NE(run_.err.find("geoscreen: Cr: 1 missing value\n"), std::string::npos) << run_.err;
+  EXPECT_NE(run_.err.find("geoscreen: Cr: not analysed: only 1 distinct value\n"), std::string::npos) << run_.err;
+  EXPECT_EQ(run_.err.find('\r'), std::string::npos) << "no progress line when standard error is a pipe";
+
+  const auto lines = lines_of(run_.out);
+  ASSERT_EQ(lines.size(), 4u) << run_.out;
+  EXPECT_EQ(lines[0].rfind("column ", 0), 0u);
+  for (std::size_t i = 1; i < lines.size(); ++i)
+    EXPECT_EQ(lines[i].rfind(std::vector<std::string>{"Cu ", "Zn ", "Cr "}[i - 1], 0), 0u) << lines[i];
+  EXPECT_NE(lines[1].find(" 6.5 "), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find(" 18.5 "), std::string::npos) << lines[1];
+  EXPECT_NE(lines[3].find("not analysed: only 1 distinct value"), std::string::npos) << lines[3];
+  // The widest cell sets each column's width, so every line ends its
+  // counts at the same place.
+  const std::size_t missing_end = lines[0].find("missing") + 7;
+  for (const auto& line : lines) EXPECT_NE(line[missing_end - 1], ' ') << line;
+}
+
+TEST(Command, CsvOnStandardOutputIsTheSummaryFileAndJsonCarriesTheSameFields) {
+  ScratchFolder folder;
+  folder.write("soil.csv", soil);
+  const ProgramRun csv = geoscreen(folder, {"--format", "csv", "-i", "sample", "-o", "csv", "soil.csv"});
+  EXPECT_EQ(csv.status, 1);
+  const std::string summary = folder.read("csv/summary.csv");
+  EXPECT_EQ(csv.out, summary);
+
+  const ProgramRun json = geoscreen(folder, {"--format", "json", "-i", "sample", "-o", "json", "soil.csv"});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(folder.read("json/summary.csv"), summary);
+  const auto document = nlohmann::ordered_json::parse(json.out);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : document.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"table", "rows", "columns"}));
+  EXPECT_EQ(document["table"], "soil.csv");
+  EXPECT_EQ(document["rows"], 12);
+
+  // Every summary field under its name in the same order, then the
+  // anomalies' number; null where the CSV field is empty, and each number
+  // the very value the CSV text reads back to.
+  const auto rows = csv_rows(summary);
+  std::vector<std::string> expected_keys = split(summary_header, ',');
+  expected_keys.push_back("anomalies");
+  ASSERT_EQ(document["columns"].size(), rows.size() - 1);
+  for (std::size_t c = 0; c + 1 < rows.size(); ++c) {
+    const auto& object = document["columns"][c];
+    const auto& row = rows[c + 1];
+    std::vector<std::string> object_keys;
+    for (const auto& [key, value] : object.items()) object_keys.push_back(key);
+    EXPECT_EQ(object_keys, expected_keys);
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      const auto& value = object[expected_keys[i]];
+      const std::string& field = row[i];
+      const std::string where = row[0] + " " + expected_keys[i];
+      if (field.empty()) {
+        EXPECT_TRUE(value.is_null()) << where;
+      } else if (field == "true" || field == "false") {
+        EXPECT_EQ(value, field == "true") << where;
+      } else if (value.is_string()) {
+        EXPECT_EQ(value, field) << where;
+      } else {
+        EXPECT_EQ(value.get<double>(), number(field)) << where;
+      }
+    }
+  }
+  EXPECT_EQ(document["columns"][0]["anomalies"], 2);
+  EXPECT_EQ(document["columns"][1]["anomalies"], 2);
+  EXPECT_TRUE(document["columns"][2]["anomalies"].is_null());
+}
+
+TEST(Command, ExitStatuses) {
+  struct Case { std::vector<std::string> arguments; int status; bool writes; };
+  for (const Case& c : {Case{{"-i", "sample", "-c", "Cu", "-c", "Zn", "soil.csv"}, 0, true},
+                        {{"-i", "sample", "-c", "2", "-c", "3", "-q", "soil.csv"}, 0, true},
+                        {{"-i", "sample", "soil.csv"}, 1, true},
+                        {{"-i", "sample", "-c", "Cr", "soil.csv"}, 1, true},
+                        {{"--format", "xml", "soil.csv"}, 2, false},
+                        {{"--alpha", "2", "soil.csv"}, 2, false},
+                        {{"--unknown", "soil.csv"}, 2, false},
+                        {{}, 2, false},
+                        {{"soil.csv", "other.csv"}, 2, false},
+                        {{"absent.csv"}, 2, false},
+                        {{"-c", "Mo", "soil.csv"}, 2, false},
+                        {{"-c", "9", "soil.csv"}, 2, false},
+                        {{"-c", "sample", "soil.csv"}, 2, false},
+                        {{"--help"}, 0, false},
+                        {{"--version"}, 0, false}}) {
+    ScratchFolder folder;
+    folder.write("soil.csv", soil);
+    const ProgramRun run = geoscreen(folder, c.arguments);
+    std::string line;
+    for (const auto& a : c.arguments) line += " " + a;
+    EXPECT_EQ(run.status, c.status) << line << "\n" << run.err;
+    EXPECT_EQ(fs::exists(folder.path() / "soil-screen"), c.writes) << line;
+    if (c.status == 2) {
+      EXPECT_TRUE(run.out.empty()) << line;
+      EXPECT_FALSE(run.err.empty()) << line;
+    }
+  }
+}
+
+TEST(Command, HelpAndVersion) {
+  ScratchFolder folder;
+  const ProgramRun help = geoscreen(folder, {"--help"});
+  for (const char* option : {"--column", "--id", "--log", "--detection-limit", "--negatives", "--output",
+                             "--format", "--alpha", "--delimiter", "--no-header", "--quiet", "--version"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  const ProgramRun version = geoscreen(folder, {"--version"});
+  EXPECT_EQ(version.out.rfind("geoscreen ", 0), 0u) << version.out;
+}
+
+// A field of an analysed column that is not a number, and a row longer
+// than the header: the error names the table as given, the line of the
+// file and the column; nothing is written and an existing folder keeps
+// its files.
+TEST(Command, AnInputErrorIsLocatedAndLeavesTheOutputFolderAsItWas) {
+  struct Case { std::string table; std::string from, to; std::vector<std::string> arguments; std::string error; };
+  for (const Case& c : {
+           Case{"data/bad.csv", "MEU-009,6,", "MEU-009,6 ppm,", {"-c", "Cu"},
+                "data/bad.csv:11:Cu: \"6 ppm\" is not a number\n"},
+           Case{"bad.csv", "MEU-004,8,6,5", "MEU-004,8,6,5,9", {}, "bad.csv:6:"},
+       }) {
+    ScratchFolder folder;
+    fs::create_directories(folder.path() / "data");
+    std::string text = soil;
+    text.replace(text.find(c.from), c.from.size(), c.to);
+    folder.write(c.table, text);
+    fs::create_directories(folder.path() / "old");
+    folder.write("old/summary.csv", "earlier run\n");
+
+    for (const bool given : {false, true}) {
+      std::vector<std::string> arguments = c.arguments;
+      if (given) arguments.insert(arguments.end(), {"-o", "old"});
+      arguments.push_back(c.table);
+      const ProgramRun run = geoscreen(folder, arguments);
+      EXPECT_EQ(run.status, 2) << c.table;
+      EXPECT_EQ(run.out, "");
+      if (c.error.back() == '\n') {
+        EXPECT_EQ(run.err, c.error);
+      } else {
+        EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
+      }
+      EXPECT_FALSE(fs::exists(folder.path() / "bad-screen"));
+      EXPECT_EQ(files_in(folder.path() / "old"), std::set<std::string>{"summary.csv"});
+      EXPECT_EQ(folder.read("old/summary.csv"), "earlier run\n");
+    }
+  }
+}
+
+TEST(Command, WithoutAnIdColumnEachSampleIsNamedByItsLineInTheFile) {
+  ScratchFolder folder;
+  folder.write("soil.csv", soil);
+  const ProgramRun run = geoscreen(folder, {"-c", "Cu", "soil.csv"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  // MEU-k is on line k + 2: the comment line counts.
+  EXPECT_EQ(lines_of(folder.read("soil-screen/Cu.sorted.csv"))[1], "8,1");
+  EXPECT_EQ(folder.read("soil-screen/anomalies.csv"),
+            "column,id,value,exceeds\n"
+            "Cu,4,100,tukey_upper;tukey_upper_log;median_2mad;mean_2sd;p98\n"
+            "Cu,7,17,median_2mad\n");
+  // By default the text column of ids is left out with a note naming its
+  // first word.
+  const ProgramRun all = geoscreen(folder, {"-o", "all", "soil.csv"});
+  EXPECT_NE(all.err.find("soil.csv:3:sample: \"MEU-001\" is not a number"), std::string::npos) << all.err;
+  EXPECT_EQ(summary_row(folder.read("all/summary.csv"), "sample").size(), 0u);
+}
+
+TEST(Command, ATableWithoutNumbersGivesAnEmptySummaryAndSaysSo) {
+  ScratchFolder folder;
+  folder.write("names.csv", "sample,site\nMEU-001,north\nMEU-002,south\n");
+  const ProgramRun run = geoscreen(folder, {"names.csv"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.err.find("geoscreen: no column of numbers to analyse\n"), std::string::npos) << run.err;
+  EXPECT_EQ(folder.read("names-screen/summary.csv"), summary_header + "\n");
+  EXPECT_EQ(folder.read("names-screen/anomalies.csv"), "column,id,value,exceeds\n");
+}
+
+// A table of 200,000 rows and 5 columns, enough for a progress line.
+std::string large_table() {
+  std::string text = "id,a,b,c,d\n";
+  for (int i = 0; i < 200000; ++i)
+    text += std::to_string(i) + ',' + std::to_string(i % 97) + ',' + std::to_string(i % 89) + ',' +
+            std::to_string(i % 83) + ',' + std::to_string(i % 79) + '\n';
+  return text;
+}
+
+TEST(Command, ProgressOnlyForALargeTableAndOnlyToATerminal) {
+  ScratchFolder folder;
+  folder.write("large.csv", large_table());
+  folder.write("soil.csv", soil);
+  const std::string progress = "\rgeoscreen: analysing a (1 of 4)";
+  const auto terminal = test_support::run_on_terminal({GEOSCREEN_BIN, "-i", "id", "large.csv"}, "", folder.path());
+  EXPECT_EQ(terminal.status, 0);
+  EXPECT_NE(terminal.screen.find(progress), std::string::npos) << terminal.screen;
+
+  const auto quiet = test_support::run_on_terminal({GEOSCREEN_BIN, "-q", "-i", "id", "-o", "q", "large.csv"}, "",
+                                                   folder.path());
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.screen.find("geoscreen:"), std::string::npos) << quiet.screen;
+
+  const auto small = test_support::run_on_terminal({GEOSCREEN_BIN, "-i", "sample", "soil.csv"}, "", folder.path());
+  EXPECT_EQ(small.screen.find("analysing"), std::string::npos) << small.screen;
+
+  const ProgramRun piped = geoscreen(folder, {"-i", "id", "-o", "piped", "large.csv"});
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.err, "");
+}
+
+// The shipped CSV survey is the free-format example survey with a header:
+// the same columns give the same summary and the same anomalies.
+TEST(Command, TheCsvExampleSurveyIsTheFreeFormatOne) {
+  ScratchFolder folder;
+  const std::string examples = std::string(GEO_SOURCE_DIR) + "/examples/";
+  const ProgramRun dat = geoscreen(folder, {"-i", "1", "-c", "4", "-c", "5", "-c", "6", "-o", "dat",
+                                            examples + "SURVEY.DAT"});
+  const ProgramRun csv = geoscreen(folder, {"-i", "id", "-c", "Cu", "-c", "Zn", "-c", "Pb", "-o", "csv",
+                                            examples + "survey.csv"});
+  ASSERT_EQ(dat.status, 0) << dat.err;
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  const auto renamed = [](std::string text) {
+    for (const auto& [number, name] : {std::pair{"\n4,", "\nCu,"}, {"\n5,", "\nZn,"}, {"\n6,", "\nPb,"}}) {
+      for (std::size_t at = text.find(number); at != std::string::npos; at = text.find(number, at + 1))
+        text.replace(at, 3, name);
+    }
+    return text;
+  };
+  EXPECT_EQ(renamed(folder.read("dat/summary.csv")), folder.read("csv/summary.csv"));
+  EXPECT_EQ(renamed(folder.read("dat/anomalies.csv")), folder.read("csv/anomalies.csv"));
+  EXPECT_EQ(folder.read("dat/4.sorted.csv"), folder.read("csv/Cu.sorted.csv"));
+  EXPECT_EQ(lines_of(folder.read("csv/summary.csv")).size(), 4u);
+}
+
+}  // namespace
