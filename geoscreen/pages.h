@@ -19,7 +19,21 @@ namespace geoscreen {
 inline constexpr plotting::PageSize page_size = plotting::letter_landscape;
 // Point symbols on one page at most; beyond it the tails are kept whole
 // and the middle thinned evenly.
-inline constexpr std::int32_t max_point_symbols = 3000;
+inline constexpr std::int32_t max_point_symbols = 2400;
+
+// The colours the pages draw their elements in, so that a reader of the
+// legend and a test of the page can tell them apart.
+namespace colours {
+inline constexpr plotting::Colour points = 0x1F4E9A;      // the data, plus signs
+inline constexpr plotting::Colour band = 0xCFE0F3;        // the 90% band, filled
+inline constexpr plotting::Colour curve = 0xC0392B;       // the fitted mixture distribution
+inline constexpr plotting::Colour tukey = 0xE07B00;       // Tukey's upper fence
+inline constexpr plotting::Colour median_2mad = 0x6A3D9A; // median + 2 MAD
+inline constexpr plotting::Colour background = 0x1B9E77;  // the mixture's background
+inline constexpr plotting::Colour flagged = 0xC51B8A;     // flagged repeats and their levels
+inline constexpr plotting::Colour steps = 0xA0A7B0;       // the other steps' levels
+inline constexpr plotting::Colour grid = 0xE3E3E3;        // grid lines at the labelled ticks
+}  // namespace colours
 
 struct PageContext {
   std::string table;      // the table's name for the title line
