@@ -10,7 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "geoscreen/html_report.h"
 #include "geoscreen/output_folder.h"
+#include "geoscreen/plot_files.h"
+#include "geoscreen/presentation.h"
 #include "geoscreen/result_files.h"
 #include "project_version.h"
 
@@ -84,6 +87,19 @@ void add_options(CLI::App& app, CommandOptions& o) {
                                      {"tab", Delimiter::tab},
                                      {"space", Delimiter::space}}));
   app.add_flag("--no-header", o.read.no_header, "The first line holds data, not names");
+  app.add_option("--plots", o.plots.format,
+                 "Three pages per column: pdf (the default: all in\nplots.pdf), svg or png (NAME-1 ... NAME-3), none")
+      ->type_name("FORMAT")
+      ->transform(one_of<PlotFormat>({{"pdf", PlotFormat::pdf},
+                                      {"svg", PlotFormat::svg},
+                                      {"png", PlotFormat::png},
+                                      {"none", PlotFormat::none}}));
+  app.add_option("--dpi", o.plots.dots_per_inch,
+                 fmt::format("Dots per inch of PNG pages (default {})", default_dots_per_inch))
+      ->type_name("N")
+      ->check(CLI::Range(10, 1200).description(""));
+  app.add_flag("--log-axis", o.log_axis, "A logarithmic value axis on every page");
+  app.add_flag("--html", o.html, "Also report.html: the whole screening in one page");
   app.add_flag("-q,--quiet", o.quiet, "No progress and no notes on standard error");
 }
 
@@ -140,10 +156,21 @@ std::vector<ColumnAnalysis> analyse_columns(const Table& table, const AnalysisOp
   return analyses;
 }
 
-// Every file of the output folder is made here, from the one screening;
-// further outputs (plot pages, a report) are staged beside these before
-// the commit.
-void write_outputs(OutputFolder& folder, const Screening& screening) { write_result_files(folder, screening); }
+// Every file of the output folder is made here, from the one screening,
+// and staged until the commit.
+void write_outputs(OutputFolder& folder, const Screening& screening, const CommandOptions& options) {
+  write_result_files(folder, screening);
+  const PageContext context{.table = std::filesystem::path(options.table).filename().string(),
+                            .date = run_date(),
+                            .log_axis = options.log_axis,
+                            .alpha = options.analysis.alpha};
+  write_plot_files(folder, screening, context, options.plots);
+  if (options.html) {
+    const auto pages = svg_pages(screening, context);
+    const std::string report = report_html({screening, context, pages});
+    folder.write(report_file, [&report](const OutputFolder::Sink& sink) { sink(report); });
+  }
+}
 
 }  // namespace
 
@@ -190,7 +217,7 @@ int run_screening(const CommandOptions& options) {
   try {
     OutputFolder folder(output_folder_path(options));
     messages.progress("writing the files");
-    write_outputs(folder, Screening{table, analyses, file_stems(analyses)});
+    write_outputs(folder, Screening{table, analyses, file_stems(analyses)}, options);
     folder.commit();
     messages.end_progress();
   } catch (const OutputError& e) {
