@@ -19,12 +19,11 @@ namespace fs = std::filesystem;
 using test_support::ProgramRun;
 using test_support::ScratchFolder;
 
-// Cu and Zn can be analysed; Cr, 5 throughout, cannot (and has no pages).
+// As and Sb can be analysed; Hg, 0.1 throughout, cannot (and has no pages).
 const std::string soil =
-    "sample,Cu,Zn,Cr\n"
-    "MEU-001,5,3,5\nMEU-002,100,n.d.,5\nMEU-003,2,20,5\nMEU-004,8,6,5\n"
-    "MEU-005,17,1,5\nMEU-006,1,100,5\nMEU-007,10,,5\nMEU-008,3,8,5\n"
-    "MEU-009,6,2,5\nMEU-010,9,7,NA\nMEU-011,4,4,5\nMEU-012,7,5,5\n";
+    "sample;As;Sb;Hg\n"
+    "T-01;4.5;0.8;0.1\nT-02;12;0.5;0.1\nT-03;3.1;2.9;0.1\nT-04;6;<0.2;0.1\nT-05;48;1.1;0.1\n"
+    "T-06;5.2;0.6;0.1\nT-07;2.8;0.9;0.1\nT-08;7.7;14;0.1\nT-09;3.9;;0.1\nT-10;5,5;0.7;0.1\n";
 
 const std::string date_epoch = "1766534400";  // 2025-12-24 00:00:00 UTC
 
@@ -65,14 +64,14 @@ std::uint32_t big_endian(const std::string& bytes, std::size_t at) {
 }
 
 TEST_F(PagesRun, EachChoiceWritesItsFilesForTheAnalysedColumnsOnly) {
-  ASSERT_EQ(run({}).status, 1);  // Cr cannot be analysed
+  ASSERT_EQ(run({}).status, 1);  // Hg cannot be analysed
   EXPECT_EQ(page_files(), std::set<std::string>{"plots.pdf"});
-  EXPECT_EQ(pdf_pages(file("plots.pdf")), 6);  // three a column, Cu then Zn
+  EXPECT_EQ(pdf_pages(file("plots.pdf")), 6);  // three a column, As then Sb
 
   ASSERT_EQ(run({"--plots", "svg"}, "svg").status, 1);
   EXPECT_EQ(page_files("svg"),
-            (std::set<std::string>{"Cu-1.svg", "Cu-2.svg", "Cu-3.svg", "Zn-1.svg", "Zn-2.svg", "Zn-3.svg"}));
-  const std::string svg = folder_.read("svg/Cu-1.svg");
+            (std::set<std::string>{"As-1.svg", "As-2.svg", "As-3.svg", "Sb-1.svg", "Sb-2.svg", "Sb-3.svg"}));
+  const std::string svg = folder_.read("svg/As-1.svg");
   EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
   EXPECT_NE(svg.find("viewBox=\"0 0 792 612\""), std::string::npos);  // letter landscape, in points
 
@@ -86,8 +85,8 @@ TEST_F(PagesRun, PngPagesAtTheAskedResolution) {
   for (const Case& c : {Case{{"--plots", "png"}, 1650, 1275}, {{"--plots", "PNG", "--dpi", "40"}, 440, 340}}) {
     ASSERT_EQ(run(c.arguments).status, 1);
     EXPECT_EQ(page_files(),
-              (std::set<std::string>{"Cu-1.png", "Cu-2.png", "Cu-3.png", "Zn-1.png", "Zn-2.png", "Zn-3.png"}));
-    const std::string png = file("Zn-2.png");
+              (std::set<std::string>{"As-1.png", "As-2.png", "As-3.png", "Sb-1.png", "Sb-2.png", "Sb-3.png"}));
+    const std::string png = file("Sb-2.png");
     ASSERT_GT(png.size(), 24u);
     EXPECT_EQ(png.substr(1, 3), "PNG");
     EXPECT_EQ(big_endian(png, 16), c.width);
@@ -101,7 +100,7 @@ TEST_F(PagesRun, ReportBesideTheFilesWithThePagesAndTheRunsDate) {
   EXPECT_EQ(page_files(), std::set<std::string>{"report.html"});
   const std::string html = file("report.html");
   EXPECT_NE(html.find("<title>Screening of soil.csv</title>"), std::string::npos);
-  EXPECT_NE(html.find("12 rows, 2 analysed of 3 columns screened; 2025-12-24, geoscreen "), std::string::npos);
+  EXPECT_NE(html.find("10 rows, 2 analysed of 3 columns screened; 2025-12-24, geoscreen "), std::string::npos);
   std::size_t figures = 0;
   for (std::size_t at = html.find("<figure class=\"page\">"); at != std::string::npos;
        at = html.find("<figure class=\"page\">", at + 1))
@@ -118,11 +117,11 @@ TEST_F(PagesRun, TheSameDateGivesTheSameBytes) {
 }
 
 TEST_F(PagesRun, APageThatCannotBePutInPlaceFailsTheRunAndLeavesNoTemporaryFile) {
-  // A folder where Zn's second page must go: the rename onto it fails.
-  fs::create_directories(folder_.path() / "out" / "Zn-2.png" / "in-the-way");
+  // A folder where Sb's second page must go: the rename onto it fails.
+  fs::create_directories(folder_.path() / "out" / "Sb-2.png" / "in-the-way");
   const ProgramRun failed = run({"--plots", "png"});
   EXPECT_EQ(failed.status, 2);
-  EXPECT_NE(failed.err.find("Zn-2.png"), std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find("Sb-2.png"), std::string::npos) << failed.err;
   for (const auto& entry : fs::directory_iterator(folder_.path() / "out"))
     EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
 }
@@ -134,9 +133,9 @@ TEST_F(PagesRun, TheLogAxisOptionReachesTheDistributionPages) {
   const auto same = [&](const std::string& name) {
     return folder_.read("linear/" + name) == folder_.read("log/" + name);
   };
-  EXPECT_FALSE(same("Cu-1.svg"));
-  EXPECT_FALSE(same("Cu-2.svg"));
-  EXPECT_TRUE(same("Cu-3.svg"));
+  EXPECT_FALSE(same("As-1.svg"));
+  EXPECT_FALSE(same("As-2.svg"));
+  EXPECT_TRUE(same("As-3.svg"));
 }
 
 TEST_F(PagesRun, AWrongChoiceIsAUsageError) {
