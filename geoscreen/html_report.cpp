@@ -242,17 +242,21 @@ class Writer {
 // and url(#, the three ways an SVG document names and refers to its parts.
 void prefix_ids(std::string& out, std::string_view text, std::string_view prefix) {
   static constexpr std::array<std::string_view, 3> marks = {" id=\"", "href=\"#", "url(#"};
+  // Where each mark is next found; a mark is looked for again only once
+  // passed, so a page is read once however its marks are mixed.
+  std::array<std::size_t, marks.size()> found{};
+  for (std::size_t m = 0; m < marks.size(); ++m) found[m] = text.find(marks[m]);
   std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t next = std::string_view::npos, length = 0;
-    for (const auto mark : marks) {
-      const std::size_t found = text.find(mark, at);
-      if (found < next) next = found, length = mark.size();
-    }
-    if (next == std::string_view::npos) break;
-    out.append(text.substr(at, next + length - at));
+  for (;;) {
+    std::size_t m = 0;
+    for (std::size_t k = 1; k < marks.size(); ++k)
+      if (found[k] < found[m]) m = k;
+    if (found[m] == std::string_view::npos) break;
+    const std::size_t end = found[m] + marks[m].size();
+    out.append(text.substr(at, end - at));
     out.append(prefix);
-    at = next + length;
+    at = end;
+    found[m] = text.find(marks[m], at);
   }
   out.append(text.substr(at));
 }
