@@ -51,9 +51,21 @@ std::optional<fs::path> find_chromium() {
 class Browser {
  public:
   Browser(const fs::path& program, const fs::path& profile, const fs::path& log) {
+    // Everything the child needs is made before the fork, which then only
+    // moves descriptors and executes.
+    const std::string user_data = "--user-data-dir=" + profile.string();
+    const std::vector<const char*> argv = {
+        program.c_str(), "--headless", "--no-sandbox", "--disable-gpu", "--remote-debugging-pipe",
+        user_data.c_str(), "--no-first-run", "--no-default-browser-check", "--disable-extensions",
+        "--disable-background-networking", "--disable-component-update", "--disable-sync",
+        "--hide-scrollbars", "--mute-audio",
+        // Whatever a page might ask for, no name resolves: nothing leaves the machine.
+        "--host-resolver-rules=MAP * ~NOTFOUND", "about:blank", nullptr};
+    signal(SIGPIPE, SIG_IGN);  // a browser gone early is an error from write(), not the end of the test
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
     if (pid_ == 0) {
       // Out of the way of 3 and 4 first, so no dup2 below overwrites a pipe end.
       const int commands = fcntl(in[0], F_DUPFD, 10), answers = fcntl(out[1], F_DUPFD, 10);
@@ -63,14 +75,6 @@ class Browser {
       dup2(sink, 1);
       dup2(sink, 2);
       for (int fd = 5; fd < 64; ++fd) close(fd);
-      const std::string user_data = "--user-data-dir=" + profile.string();
-      const std::vector<const char*> argv = {
-          program.c_str(), "--headless", "--no-sandbox", "--disable-gpu", "--remote-debugging-pipe",
-          user_data.c_str(), "--no-first-run", "--no-default-browser-check", "--disable-extensions",
-          "--disable-background-networking", "--disable-component-update", "--disable-sync",
-          "--hide-scrollbars", "--mute-audio",
-          // Whatever a page might ask for, no name resolves: nothing leaves the machine.
-          "--host-resolver-rules=MAP * ~NOTFOUND", "about:blank", nullptr};
       execv(program.c_str(), const_cast<char* const*>(argv.data()));
       _exit(127);
     }
