@@ -141,8 +141,14 @@ std::vector<Tick> log_ticks(double low, double high, double length, const LabelM
       }
     }
   }
+  // Decades all in one form: once one needs a power of ten, all are.
+  const bool powers = std::any_of(ticks.begin(), ticks.end(), [](const Tick& t) { return !t.exponent.empty(); });
   for (Tick& t : ticks) {
-    if (t.label.empty()) t.exponent.clear();
+    if (t.label.empty()) {
+      t.exponent.clear();
+    } else if (powers && t.exponent.empty()) {
+      t = {t.value, "10", std::to_string(static_cast<int>(std::lround(std::log10(t.value))))};
+    }
   }
   std::sort(ticks.begin(), ticks.end(), [](const Tick& a, const Tick& b) { return a.value < b.value; });
   return ticks;

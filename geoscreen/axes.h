@@ -32,7 +32,9 @@ std::vector<Tick> linear_ticks(double low, double high, double length, const Lab
 // Ticks of a logarithmic axis over [low, high] (both > 0): every decade
 // labelled (every second, fifth ... when they would touch), 2 and 5 (or
 // every multiple) labelled between them where all fit, the other multiples
-// as unlabelled ticks when a decade is wide enough to show them.
+// as unlabelled ticks when a decade is wide enough to show them. Decades
+// are written out from 0.001 to 10000, all as powers of ten ("10" raised
+// "-6") when any lies beyond.
 std::vector<Tick> log_ticks(double low, double high, double length, const LabelMeasure& measure,
                             double gap);
 

@@ -57,6 +57,8 @@ constexpr int curve_samples = 600;
 // Corners along each edge of the band at most: a smooth outline needs no
 // more, and a large column's page stays light.
 constexpr std::int32_t max_band_corners = 500;
+// Flagged repeats circled on the curve at most.
+constexpr std::size_t max_circled = 60;
 // Width of one bar of the strip of step levels.
 constexpr double strip_bin = 0.02;
 
@@ -368,12 +370,37 @@ std::string value_title(const ColumnAnalysis& column, const Plot& plot) {
   return plot.x.log ? column.name + "  (log scale)" : column.name;
 }
 
+struct ThresholdLine {
+  double value;
+  Colour colour;
+  std::string label;
+};
+
+std::vector<ThresholdLine> threshold_lines(const ColumnAnalysis& column, bool with_background) {
+  std::vector<ThresholdLine> lines{{column.tukey_upper, colours::tukey, "Tukey fence"},
+                                   {column.median_2mad, colours::median_2mad, "median + 2 MAD"}};
+  if (with_background && column.mixture_valid())
+    lines.push_back({column.mixture[3], colours::background, "background"});
+  return lines;
+}
+
 // The frame of a distribution page: the value axis over the column's
 // range, the probability axis reaching below both tails of the points.
 Plot distribution_plot(const ColumnAnalysis& column, const Plotted& plotted, bool log) {
   Plot plot;
   plot.frame = page_layout().frame;
-  plot.x = padded_scale(column.distinct[plotted.first], column.distinct.back(), log);
+  double low = column.distinct[plotted.first], high = column.distinct.back();
+  // A threshold a little beyond the values widens the axis to show it;
+  // one far beyond is named in the legend as off the axis.
+  const ValueScale values = padded_scale(low, high, log);
+  const double reach = (values.high - values.low) * 0.25;
+  for (const ThresholdLine& t : threshold_lines(column, true)) {
+    if (std::isnan(t.value) || (log && !(t.value > 0))) continue;
+    const double u = values.unit(t.value);
+    if (u > values.high && u <= values.high + reach) high = t.value;
+    if (u < values.low && u >= values.low - reach) low = t.value;
+  }
+  plot.x = padded_scale(low, high, log);
   const float f_first = column.edf[plotted.first];
   const float f_last = column.edf[plotted.end - 1];
   const float p_low = plotting::bottom_probability(std::min(f_first, 1 - f_last));
@@ -439,20 +466,6 @@ void add_axis_notes(Page& page, const ColumnAnalysis& column, const Plot& plot, 
                   " left off the log axis.");
 }
 
-struct ThresholdLine {
-  double value;
-  Colour colour;
-  std::string label;
-};
-
-std::vector<ThresholdLine> threshold_lines(const ColumnAnalysis& column, bool with_background) {
-  std::vector<ThresholdLine> lines{{column.tukey_upper, colours::tukey, "Tukey fence"},
-                                   {column.median_2mad, colours::median_2mad, "median + 2 MAD"}};
-  if (with_background && column.mixture_valid())
-    lines.push_back({column.mixture[3], colours::background, "background"});
-  return lines;
-}
-
 // Vertical lines across the frame, each labelled along its top; a label
 // that would touch the one before moves to the other side of its line, or
 // is left to the legend.
@@ -509,14 +522,19 @@ void draw_step_strip(Page& page, const ColumnAnalysis& column, const Plot& plot,
     line(device, x, strip.y0, x, level_y(highest[b]));
   }
 
-  // The flagged ones, most significant first so their labels win a place.
-  std::vector<const Repeat*> flagged;
-  for (const Repeat& r : column.flagged_repeats)
-    if (plot.x.holds(r.value)) flagged.push_back(&r);
+  // The flagged ones, one bar a bar width (the highest), most significant
+  // first so that their values' labels win a place above the strip.
+  std::vector<const Repeat*> flagged(bins, nullptr);
+  for (const Repeat& r : column.flagged_repeats) {
+    if (!plot.x.holds(r.value)) continue;
+    const auto bin = std::min(bins - 1, static_cast<std::size_t>((plot.x_of(r.value) - strip.x0) / strip_bin));
+    if (flagged[bin] == nullptr || r.significance > flagged[bin]->significance) flagged[bin] = &r;
+  }
+  std::erase(flagged, nullptr);
   std::stable_sort(flagged.begin(), flagged.end(),
                    [](const Repeat* a, const Repeat* b) { return a->significance > b->significance; });
   device.set_colour(colours::flagged);
-  device.set_line_width(0.02);
+  device.set_line_width(strip_bin * 0.6);
   std::vector<std::pair<double, double>> taken;
   for (const Repeat* r : flagged) {
     const double x = plot.x_of(r->value);
@@ -547,21 +565,36 @@ void draw_step_strip(Page& page, const ColumnAnalysis& column, const Plot& plot,
            Align::right);
 }
 
+// The most significant flagged repeats circled where they lie on the
+// curve (ties: the larger count); a column where nearly every value
+// repeats would otherwise bury its curve in rings.
 void draw_flagged_on_curve(Page& page, const ColumnAnalysis& column, const Plot& plot, const Plotted& plotted,
                            double alpha) {
+  std::vector<const Repeat*> on_curve;
+  for (const Repeat& r : column.flagged_repeats)
+    if (r.distinct_index >= plotted.first && r.distinct_index < plotted.end) on_curve.push_back(&r);
+  std::stable_sort(on_curve.begin(), on_curve.end(), [](const Repeat* a, const Repeat* b) {
+    return a->significance > b->significance || (a->significance == b->significance && a->count > b->count);
+  });
+  const std::size_t all = column.flagged_repeats.size();
+  const std::size_t circled = std::min<std::size_t>(on_curve.size(), max_circled);
   std::vector<Point> centres;
-  for (const Repeat& r : column.flagged_repeats) {
-    if (r.distinct_index < plotted.first || r.distinct_index >= plotted.end) continue;
+  for (std::size_t i = 0; i < circled; ++i) {
+    const Repeat& r = *on_curve[i];
     centres.push_back({plot.x_of(r.value), plot.y_of(stats::STDINV(column.edf[r.distinct_index]))});
+  }
+  if (all == 0) {
+    page.add_note("No repeat flagged: none has a step level of " + readable(1 - alpha) + " or more.");
+    return;
   }
   Device& device = page.device();
   device.set_colour(colours::flagged);
   device.set_line_width(0.011);
   device.symbols(centres, flag_size, circle);
   device.set_pen(1);
-  page.add_legend({LegendEntry::Kind::circle, colours::flagged,
-                   "flagged repeat: step level at least " + readable(1 - alpha) + " (" +
-                       std::to_string(column.flagged_repeats.size()) + "); levels in the strip above"});
+  std::string text = "flagged repeat: step level at least " + readable(1 - alpha) + " (" + std::to_string(all);
+  if (circled < on_curve.size()) text += "; the " + std::to_string(circled) + " most significant circled";
+  page.add_legend({LegendEntry::Kind::circle, colours::flagged, text + "); levels in the strip above"});
 }
 
 // The 90% band about the empirical distribution as a shaded area through
@@ -607,18 +640,22 @@ void draw_fitted_curve(Page& page, const ColumnAnalysis& column, const Plot& plo
   page.add_legend({LegendEntry::Kind::line, colours::curve, "fitted mixture distribution"});
 }
 
+// The fitted mixture in one line above the frame, where page 1 has its
+// strip: its estimates, or why there are none.
 void draw_mixture_words(Page& page, const ColumnAnalysis& column) {
   const Box& strip = page.layout().strip;
   Device& device = page.device();
+  std::string words;
   if (column.mixture_valid()) {
     const auto& m = column.mixture;
-    page.add_note("Mixture: background " + readable(m[3]) + ", anomalous proportion " + readable(m[0]) +
-                  ", anomalous average " + readable(m[1]) + ", measurement error " + readable(m[2]) + ".");
-    return;
+    words = "Fitted mixture: background " + readable(m[3]) + ", measurement error " + readable(m[2]) +
+            ", anomalous proportion " + readable(m[0]) + ", anomalous average " + readable(m[1]) + ".";
+  } else {
+    words = "No fitted mixture: " + invalid_mixture_reason(column.mixture_flag) + ".";
   }
-  device.set_colour(colours::curve);
-  device.text(strip.x0, strip.y0 + 0.1, label_height, 0,
-              "No fitted mixture: " + invalid_mixture_reason(column.mixture_flag) + ".");
+  // Red where no curve says the page lacks one.
+  device.set_colour(column.mixture_valid() ? black : colours::curve);
+  device.text(strip.x0, strip.y0 + 0.1, label_height, 0, words);
   device.set_pen(1);
 }
 
@@ -649,6 +686,15 @@ void finish_distribution_page(Page& page, const ColumnAnalysis& column, const Pa
   page.axes(p.plot, p.x_ticks, value_title(column, p.plot), p.y_ticks, true, "Cumulative probability (%)");
   add_axis_notes(page, column, p.plot, context);
   page.panel();
+}
+
+// A column the analysis could not take still gets its page, saying why.
+bool drawn_as_not_analysed(Device& device, const ColumnAnalysis& column, const PageContext& context) {
+  if (column.analysed && column.distinct.size() >= 2) return false;
+  Page page(device, column, context, "Not analysed");
+  device.text(page.layout().frame.x0, page.layout().frame.y1, subtitle_height, 0,
+              "This column was not analysed: " + column.status + ".");
+  return true;
 }
 
 }  // namespace
@@ -690,6 +736,7 @@ std::vector<std::int32_t> points_shown(std::int32_t n, std::int32_t limit) {
 }
 
 void draw_empirical_page(Device& device, const ColumnAnalysis& column, const PageContext& context) {
+  if (drawn_as_not_analysed(device, column, context)) return;
   Page page(device, column, context, "Empirical distribution on a normal-probability scale, with the steps' levels");
   const DistributionPage p = distribution_page(page, column, context);
   draw_thresholds(page, p.plot, threshold_lines(column, false));
@@ -701,6 +748,7 @@ void draw_empirical_page(Device& device, const ColumnAnalysis& column, const Pag
 }
 
 void draw_estimated_page(Device& device, const ColumnAnalysis& column, const PageContext& context) {
+  if (drawn_as_not_analysed(device, column, context)) return;
   Page page(device, column, context, "Empirical distribution with its 90% band, and the fitted mixture distribution");
   const DistributionPage p = distribution_page(page, column, context);
   draw_band(page, column, p.plot, p.shown);
@@ -713,6 +761,7 @@ void draw_estimated_page(Device& device, const ColumnAnalysis& column, const Pag
 }
 
 void draw_transformation_page(Device& device, const ColumnAnalysis& column, const PageContext& context) {
+  if (drawn_as_not_analysed(device, column, context)) return;
   Page page(device, column, context, "Normalizing transformation: the normal score of each distinct value");
   // Every distinct value but the largest, on a linear value axis.
   const Plotted plotted = plotted_values(column, false);

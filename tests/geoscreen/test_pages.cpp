@@ -291,7 +291,10 @@ TEST(Ticks, LogTicksLabelDecadesAndTwoAndFiveBetweenWhereTheyFit) {
   };
   const Case cases[] = {
       {0.013, 870, 6.7, {"0.02", "0.05", "0.1", "0.2", "0.5", "1", "2", "5", "10", "20", "50", "100", "200", "500"}},
-      {1.5, 2e7, 6.7, {"10", "100", "1000", "10000", "10", "10", "10"}},  // 10^5 to 10^7 as powers
+      // 10^5 and beyond need powers, so every decade is written as one.
+      {1.5, 2e7, 6.7, {"10^1", "10^2", "10^3", "10^4", "10^5", "10^6", "10^7"}},
+      // 0.3 inch a decade: "0.001" and "10000" need 0.49, so every second decade.
+      {3e-7, 4e6, 4, {"10^-6", "10^-4", "10^-2", "10^0", "10^2", "10^4", "10^6"}},
       {3, 870, 6.7, {"5", "10", "20", "50", "100", "200", "500"}},
   };
   for (const Case& c : cases) {
@@ -299,7 +302,7 @@ TEST(Ticks, LogTicksLabelDecadesAndTwoAndFiveBetweenWhereTheyFit) {
     for (const auto& t : geoscreen::log_ticks(c.low, c.high, c.length, measure, 0.14)) {
       EXPECT_GE(t.value, c.low * (1 - 1e-9));
       EXPECT_LE(t.value, c.high * (1 + 1e-9));
-      if (!t.label.empty()) labels.push_back(t.label);
+      if (!t.label.empty()) labels.push_back(t.exponent.empty() ? t.label : t.label + "^" + t.exponent);
     }
     EXPECT_EQ(labels, c.labels) << c.low << " " << c.high;
   }
@@ -383,6 +386,45 @@ TEST(ProbabilityAxis, ThePagesPercentLabelsAreApartWhateverTheColumn) {
   }
 }
 
+// Records like the recording device, but measures text with the font the
+// files are drawn in, so label boxes are the ones a reader sees.
+class FontMeasured : public plotting::RecordingDevice {
+ public:
+  double text_width(std::string_view text, double height) const override { return font_->text_width(text, height); }
+
+ private:
+  std::unique_ptr<plotting::CairoDevice> font_ = plotting::CairoDevice::svg_in_memory();
+};
+
+// Boxes of the texts of one page in the font: none of the axis labels,
+// the title or the panel's words meets another.
+TEST(PageText, NoTwoTextsOverlapInTheFilesFont) {
+  for (const ColumnAnalysis& column : {copper(40), copper(600, 12), gold(5000, 30, 0)}) {
+    for (const PageFunction page : page_functions) {
+      FontMeasured device;
+      page(device, column, context());
+      struct TextBox {
+        Box box;
+        std::string text;
+      };
+      std::vector<TextBox> boxes;
+      for (const Record& t : device.texts()) {
+        const double w = device.text_width(t.text, t.size);
+        // Turned 90 degrees, a text runs up from its corner with its glyphs to the left.
+        const Box box = t.angle == 90 ? Box{t.x - t.size, t.y, t.x, t.y + w} : Box{t.x, t.y, t.x + w, t.y + t.size};
+        boxes.push_back({box, t.text});
+      }
+      for (std::size_t i = 0; i < boxes.size(); ++i) {
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+          const Box &a = boxes[i].box, &b = boxes[j].box;
+          const bool meet = a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+          EXPECT_FALSE(meet) << column.name << ": '" << boxes[i].text << "' and '" << boxes[j].text << "'";
+        }
+      }
+    }
+  }
+}
+
 TEST(EstimatedPage, FittedCurveStaysInsideTheFrameAndReachesItsEdges) {
   const ColumnAnalysis column = copper();
   ASSERT_TRUE(column.mixture_valid());
@@ -460,6 +502,11 @@ TEST(EstimatedPage, LegendNamesEachElementBesideAKeyInItsColour) {
     }
     EXPECT_TRUE(keyed) << e.text;
   }
+  // The estimates themselves, in one line above the frame.
+  const auto& m = column.mixture;
+  EXPECT_TRUE(has_text(w, "Fitted mixture: background " + geoscreen::readable(m[3]) + ", measurement error " +
+                              geoscreen::readable(m[2]) + ", anomalous proportion " + geoscreen::readable(m[0]) +
+                              ", anomalous average " + geoscreen::readable(m[1]) + "."));
 }
 
 TEST(EstimatedPage, InvalidEstimatesGiveNoCurveAndOneLineSayingWhy) {
@@ -489,7 +536,14 @@ TEST(Thresholds, LinesStandAtTheirValuesOnLinearAndLogAxes) {
     PageFunction page;
     bool log;
   };
-  const Case cases[] = {{copper(), geoscreen::draw_empirical_page, false},
+  // 1 to 20 and 26: hinges 6 and 16, so Tukey's fence 31 lies beyond the
+  // values, near enough for the axis to reach it.
+  std::vector<float> beyond_values = {26};
+  for (int k = 1; k <= 20; ++k) beyond_values.push_back(static_cast<float>(k));
+  const ColumnAnalysis beyond = geoscreen::analyse_column(column_of("Ni", beyond_values), {});
+  ASSERT_EQ(beyond.tukey_upper, 31);
+  const Case cases[] = {{beyond, geoscreen::draw_empirical_page, false},
+                        {copper(), geoscreen::draw_empirical_page, false},
                         {copper(), geoscreen::draw_estimated_page, false},
                         {gold(400, 0, 0), geoscreen::draw_empirical_page, true}};
   const Box frame = geoscreen::page_layout().frame;
@@ -515,22 +569,60 @@ TEST(Thresholds, LinesStandAtTheirValuesOnLinearAndLogAxes) {
 TEST(Thresholds, FlaggedRepeatsAreCircledOnTheCurveWithTheirLevelsInTheStrip) {
   const ColumnAnalysis column = copper();
   ASSERT_FALSE(column.flagged_repeats.empty());
+  ASSERT_LT(column.flagged_repeats.size(), 60u);  // few enough to circle each one
   const Walk w = walk(recorded(geoscreen::draw_empirical_page, column));
+  const auto ticks = labelled_value_ticks(w);
   const Box frame = geoscreen::page_layout().frame, strip = geoscreen::page_layout().strip;
-  std::size_t circled = 0;
-  for (const Mark& m : w.marks) circled += m.colour == geoscreen::colours::flagged && inside(frame, m.x, m.y);
-  std::size_t plotted = 0;  // the largest value lies off the probability scale
-  for (const auto& r : column.flagged_repeats) plotted += r.distinct_index + 1 < static_cast<int>(column.distinct.size());
-  EXPECT_EQ(circled, plotted);
-  // Their levels rise in the strip, never across the data.
-  std::size_t bars = 0;
+  std::vector<Mark> circles;
+  for (const Mark& m : w.marks)
+    if (m.colour == geoscreen::colours::flagged && inside(frame, m.x, m.y)) circles.push_back(m);
+  std::vector<Drawn> bars;
   for (const Drawn& d : lines_in(w, geoscreen::colours::flagged)) {
     if (d.x0 > frame.x1) continue;  // the legend
-    EXPECT_GE(d.y0, strip.y0 - 1e-9);
-    EXPECT_LE(d.y1, strip.y1 + 1e-9);
-    ++bars;
+    // In the strip, never across the data.
+    EXPECT_GE(std::min(d.y0, d.y1), strip.y0 - 1e-9);
+    EXPECT_LE(std::max(d.y0, d.y1), strip.y1 + 1e-9);
+    bars.push_back(d);
   }
-  EXPECT_EQ(bars, column.flagged_repeats.size());
+  std::size_t plotted = 0;
+  for (const auto& r : column.flagged_repeats) {
+    const double x = x_by_ticks(ticks, r.value, false);
+    // The largest value lies off the probability scale: no ring for it.
+    if (r.distinct_index + 1 < static_cast<int>(column.distinct.size())) {
+      ++plotted;
+      // Ringed on the curve: around the plus sign of its own point.
+      EXPECT_TRUE(std::any_of(circles.begin(), circles.end(), [&](const Mark& m) {
+        return std::fabs(m.x - x) < 1e-6 && std::any_of(w.marks.begin(), w.marks.end(), [&](const Mark& p) {
+                 return p.colour == geoscreen::colours::points && p.x == m.x && p.y == m.y;
+               });
+      }))
+          << r.value;
+    }
+    // A bar at its value rising at least to its level (a bar stands for
+    // the highest of the levels within its width).
+    const double top = strip.y0 + r.significance * (strip.y1 - strip.y0);
+    EXPECT_TRUE(std::any_of(bars.begin(), bars.end(), [&](const Drawn& d) {
+      return std::fabs(d.x0 - x) <= 0.02 && std::max(d.y0, d.y1) >= top - 1e-6;
+    })) << r.value;
+  }
+  EXPECT_EQ(circles.size(), plotted);
+}
+
+TEST(Thresholds, AColumnFlaggedAlmostEverywhereHasOnlyItsMostSignificantRepeatsCircled) {
+  // Whole numbers 1 to 100, the number k written k times: every value repeats.
+  std::vector<float> values;
+  for (int k = 1; k <= 100; ++k) values.insert(values.end(), k, static_cast<float>(k));
+  const ColumnAnalysis column = geoscreen::analyse_column(column_of("Pb", scrambled(values)), {});
+  ASSERT_GT(column.flagged_repeats.size(), 60u);
+  const Walk w = walk(recorded(geoscreen::draw_empirical_page, column));
+  const auto circles = std::count_if(w.marks.begin(), w.marks.end(), [](const Mark& m) {
+    return m.colour == geoscreen::colours::flagged && m.x < geoscreen::page_layout().frame.x1;
+  });
+  EXPECT_EQ(circles, 60);
+  EXPECT_NE(panel_words(w).find("(" + std::to_string(column.flagged_repeats.size()) +
+                                "; the 60 most significant circled)"),
+            std::string::npos)
+      << panel_words(w);
 }
 
 TEST(LogAxis, ChosenWhenAskedOrWhenTheValuesSpanMoreThanThreeDecades) {
@@ -567,6 +659,37 @@ TEST(LogAxis, PageSaysWhichAxisAndCountsTheValuesItLeavesOut) {
   // The transformation page keeps its linear axis and every value.
   const Walk third = walk(recorded(geoscreen::draw_transformation_page, column));
   EXPECT_EQ(panel_words(third).find("log axis"), std::string::npos);
+}
+
+// The smallest columns the analysis takes, and one it does not: each page
+// is drawn whole, its points inside the frame.
+TEST(SmallColumns, EveryPageIsDrawnWholeWithItsPointsInTheFrame) {
+  struct Case {
+    std::vector<float> values;
+    bool log_axis;
+  };
+  const Case cases[] = {{{1, 2}, false}, {{1, 1, 1, 2}, false}, {{-3, 0, 5, 7}, true}, {{2, 2, 2, 2, 9, 9}, true},
+                        {{4, 4}, false}};
+  const Box frame = geoscreen::page_layout().frame;
+  for (const Case& c : cases) {
+    const ColumnAnalysis column = geoscreen::analyse_column(column_of("Mo", c.values), {});
+    for (const PageFunction page : page_functions) {
+      const plotting::RecordingDevice device = recorded(page, column, context(c.log_axis));
+      ASSERT_FALSE(device.records().empty());
+      EXPECT_EQ(device.records().front().kind, Record::Kind::BeginPage);
+      EXPECT_EQ(device.records().back().kind, Record::Kind::EndPage);
+      const Walk w = walk(device);
+      for (const Mark& m : w.marks) {
+        if (m.x < frame.x1) {
+          EXPECT_TRUE(inside(frame, m.x, m.y)) << c.values.back() << " " << m.x << " " << m.y;
+        }
+      }
+      for (const Drawn& d : w.lines) EXPECT_TRUE(std::isfinite(d.x1) && std::isfinite(d.y1));
+      if (!column.analysed) {
+        EXPECT_TRUE(has_text(w, "This column was not analysed: only 1 distinct value."));
+      }
+    }
+  }
 }
 
 TEST(Thinning, AllPointsUpToTheLimitThenWholeTailsAndAnEvenMiddle) {
