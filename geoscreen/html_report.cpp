@@ -17,8 +17,8 @@ namespace {
 constexpr std::string_view content_policy = "default-src 'none'; style-src 'unsafe-inline'; img-src data:";
 
 // Screen and paper: the summary's rules as in a printed table, the pages
-// as wide as the text, and in print each column starts a sheet and no page
-// picture is cut in two.
+// as wide as the text; in print the sheets are landscape like the pages,
+// each column starts a sheet and no page picture is cut in two.
 constexpr std::string_view style = R"(:root { color-scheme: light; }
 body { font: 15px/1.45 "DejaVu Sans", system-ui, sans-serif; color: #111; background: #fff;
   max-width: 1200px; margin: 1.5em auto; padding: 0 1em; }
@@ -39,14 +39,15 @@ table.rules .text { text-align: left; }
 figure.page { margin: 1em 0; }
 figure.page svg { display: block; width: 100%; height: auto; background: #fff; }
 figure.page figcaption { color: #444; font-size: .9em; }
-@page { margin: 12mm; }
+@page { size: letter landscape; margin: 10mm; }
 @media print {
   body { max-width: none; margin: 0; padding: 0; font-size: 10pt; }
   a { color: inherit; text-decoration: none; }
   nav { display: none; }
   .wide { overflow: visible; }
   section.column { break-before: page; }
-  figure.page { break-inside: avoid; }
+  figure.page { break-inside: avoid; margin: 4mm 0; }
+  figure.page svg { width: auto; height: 160mm; max-width: 100%; margin: 0 auto; }
   table.rules tr { break-inside: avoid; }
 }
 )";
