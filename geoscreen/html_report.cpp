@@ -75,18 +75,6 @@ constexpr SummaryColumn summary_columns[] = {
     {summary_field("flagged_repeats"), "flagged repeats"},
 };
 
-// A threshold as the report names it.
-std::string_view threshold_words(Threshold t) {
-  switch (t) {
-    case Threshold::tukey_upper: return "Tukey fence";
-    case Threshold::tukey_upper_log: return "Tukey fence (logs)";
-    case Threshold::median_2mad: return "median + 2 MAD";
-    case Threshold::mean_2sd: return "mean + 2 SD";
-    case Threshold::p98: return "P98";
-  }
-  return "";
-}
-
 // A summary field for reading: numbers rounded, empty fields as a dash.
 std::string cell_text(const SummaryValue& value) {
   return std::visit([](const auto& v) -> std::string {
@@ -190,7 +178,7 @@ class Writer {
     put("<p>Thresholds:");
     const char* separator = " ";
     for (const Threshold t : all_thresholds) {
-      put("{}{} {}", separator, html_escape(threshold_words(t)), html_escape(readable(a.threshold(t))));
+      put("{}{} {}", separator, html_escape(threshold_label(t)), html_escape(readable(a.threshold(t))));
       separator = "; ";
     }
     put("</p>\n");
@@ -226,7 +214,7 @@ class Writer {
       const char* separator = "";
       for (const Threshold t : all_thresholds) {
         if (!anomaly.exceeds_threshold(t)) continue;
-        put("{}{}", separator, html_escape(threshold_words(t)));
+        put("{}{}", separator, html_escape(threshold_label(t)));
         separator = ", ";
       }
       put("</td></tr>\n");
