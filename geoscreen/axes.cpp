@@ -142,7 +142,8 @@ std::vector<Tick> log_ticks(double low, double high, double length, const LabelM
     }
   }
   // Decades all in one form: once one needs a power of ten, all are.
-  const bool powers = std::any_of(ticks.begin(), ticks.end(), [](const Tick& t) { return !t.exponent.empty(); });
+  const bool powers =
+      std::any_of(ticks.begin(), ticks.end(), [](const Tick& t) { return !t.exponent.empty(); });
   for (Tick& t : ticks) {
     if (t.label.empty()) {
       t.exponent.clear();

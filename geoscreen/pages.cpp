@@ -197,7 +197,8 @@ struct Plotted {
 };
 
 std::int32_t first_positive(const std::vector<float>& ascending) {
-  return static_cast<std::int32_t>(std::upper_bound(ascending.begin(), ascending.end(), 0.0f) - ascending.begin());
+  return static_cast<std::int32_t>(std::upper_bound(ascending.begin(), ascending.end(), 0.0f) -
+                                   ascending.begin());
 }
 
 Plotted plotted_values(const ColumnAnalysis& column, bool log) {
@@ -256,7 +257,8 @@ class Page {
     device_.set_colour(colours::grid);
     device_.set_line_width(0.008);
     for (const Tick& t : x_ticks) {
-      if (!t.label.empty()) line(device_, plot.x_of(t.value), plot.frame.y0, plot.x_of(t.value), plot.frame.y1);
+      if (!t.label.empty())
+        line(device_, plot.x_of(t.value), plot.frame.y0, plot.x_of(t.value), plot.frame.y1);
     }
     for (const Tick& t : y_ticks) {
       if (t.label.empty()) continue;
@@ -277,7 +279,8 @@ class Page {
       line(device_, x, plot.frame.y0, x, plot.frame.y0 - (t.label.empty() ? tick_length / 2 : tick_length));
       if (!t.label.empty()) put_tick_label(device_, x, label_y, t, label_height);
     }
-    put_text(device_, (plot.frame.x0 + plot.frame.x1) / 2, label_y - 0.3, subtitle_height, x_title, Align::centre);
+    put_text(device_, (plot.frame.x0 + plot.frame.x1) / 2, label_y - 0.3, subtitle_height, x_title,
+             Align::centre);
     double widest = 0;
     for (const Tick& t : y_ticks) {
       const double y = plot.y_of(y_probability ? stats::STDINV(static_cast<float>(t.value)) : t.value);
@@ -342,7 +345,8 @@ class Page {
   void footer(const PageContext& context) {
     device_.set_colour(grey_text);
     device_.text(margin, 0.3, footer_height, 0, program_line());
-    put_text(device_, plotting::letter_landscape.width - margin, 0.3, footer_height, context.date, Align::right);
+    put_text(device_, plotting::letter_landscape.width - margin, 0.3, footer_height, context.date,
+             Align::right);
     device_.set_pen(1);
   }
 
@@ -362,7 +366,8 @@ LabelMeasure width_measure(const Device& device) {
 std::vector<Tick> value_ticks(const Device& device, const Plot& plot) {
   const double length = plot.frame.x1 - plot.frame.x0;
   if (plot.x.log)
-    return log_ticks(plot.x.value(plot.x.low), plot.x.value(plot.x.high), length, width_measure(device), label_space);
+    return log_ticks(plot.x.value(plot.x.low), plot.x.value(plot.x.high), length, width_measure(device),
+                     label_space);
   return linear_ticks(plot.x.low, plot.x.high, length, width_measure(device), label_space);
 }
 
@@ -507,11 +512,14 @@ void draw_step_strip(Page& page, const ColumnAnalysis& column, const Plot& plot,
   const auto level_y = [&](double level) { return strip.y0 + std::clamp(level, 0.0, 1.0) * height; };
 
   const auto bins = static_cast<std::size_t>(std::ceil((strip.x1 - strip.x0) / strip_bin));
+  const auto bin_of = [&](double value) {
+    return std::min(bins - 1, static_cast<std::size_t>((plot.x_of(value) - strip.x0) / strip_bin));
+  };
   std::vector<double> highest(bins, -1);
   const auto d = static_cast<std::int32_t>(column.distinct.size());
   for (std::int32_t k = 0; k < d; ++k) {
     if (!plot.x.holds(column.distinct[k])) continue;
-    const auto bin = std::min(bins - 1, static_cast<std::size_t>((plot.x_of(column.distinct[k]) - strip.x0) / strip_bin));
+    const std::size_t bin = bin_of(column.distinct[k]);
     highest[bin] = std::max(highest[bin], double{step_level(column, k)});
   }
   device.set_colour(colours::steps);
@@ -527,7 +535,7 @@ void draw_step_strip(Page& page, const ColumnAnalysis& column, const Plot& plot,
   std::vector<const Repeat*> flagged(bins, nullptr);
   for (const Repeat& r : column.flagged_repeats) {
     if (!plot.x.holds(r.value)) continue;
-    const auto bin = std::min(bins - 1, static_cast<std::size_t>((plot.x_of(r.value) - strip.x0) / strip_bin));
+    const std::size_t bin = bin_of(r.value);
     if (flagged[bin] == nullptr || r.significance > flagged[bin]->significance) flagged[bin] = &r;
   }
   std::erase(flagged, nullptr);
@@ -558,7 +566,8 @@ void draw_step_strip(Page& page, const ColumnAnalysis& column, const Plot& plot,
   device.set_dash(0);
   device.set_line_width(frame_width * 0.8);
   outline(device, strip);
-  put_text(device, strip.x1 + 0.05, level_y(least) - note_height / 2, note_height, readable(least), Align::left);
+  put_text(device, strip.x1 + 0.05, level_y(least) - note_height / 2, note_height, readable(least),
+           Align::left);
   put_text(device, strip.x0 - 0.05, strip.y1 - note_height, note_height, "1", Align::right);
   put_text(device, strip.x0 - 0.05, strip.y0, note_height, "0", Align::right);
   put_text(device, strip.x0 - 0.2, (strip.y0 + strip.y1) / 2 - note_height / 2, note_height, "Step level",
@@ -592,14 +601,16 @@ void draw_flagged_on_curve(Page& page, const ColumnAnalysis& column, const Plot&
   device.set_line_width(0.011);
   device.symbols(centres, flag_size, circle);
   device.set_pen(1);
-  std::string text = "flagged repeat: step level at least " + readable(1 - alpha) + " (" + std::to_string(all);
+  std::string text =
+      "flagged repeat: step level at least " + readable(1 - alpha) + " (" + std::to_string(all);
   if (circled < on_curve.size()) text += "; the " + std::to_string(circled) + " most significant circled";
   page.add_legend({LegendEntry::Kind::circle, colours::flagged, text + "); levels in the strip above"});
 }
 
 // The 90% band about the empirical distribution as a shaded area through
 // the shown points, kept to the frame's height.
-void draw_band(Page& page, const ColumnAnalysis& column, const Plot& plot, const std::vector<std::int32_t>& shown) {
+void draw_band(Page& page, const ColumnAnalysis& column, const Plot& plot,
+               const std::vector<std::int32_t>& shown) {
   if (column.counts.n < plotting::min_band_obs) {
     page.add_note("No band: it is drawn from " + std::to_string(plotting::min_band_obs) + " values on.");
     return;
@@ -737,7 +748,8 @@ std::vector<std::int32_t> points_shown(std::int32_t n, std::int32_t limit) {
 
 void draw_empirical_page(Device& device, const ColumnAnalysis& column, const PageContext& context) {
   if (drawn_as_not_analysed(device, column, context)) return;
-  Page page(device, column, context, "Empirical distribution on a normal-probability scale, with the steps' levels");
+  Page page(device, column, context,
+            "Empirical distribution on a normal-probability scale, with the steps' levels");
   const DistributionPage p = distribution_page(page, column, context);
   draw_thresholds(page, p.plot, threshold_lines(column, false));
   add_points(page, distribution_points(column, p.plot, p.shown), p.plotted.count(),
@@ -749,7 +761,8 @@ void draw_empirical_page(Device& device, const ColumnAnalysis& column, const Pag
 
 void draw_estimated_page(Device& device, const ColumnAnalysis& column, const PageContext& context) {
   if (drawn_as_not_analysed(device, column, context)) return;
-  Page page(device, column, context, "Empirical distribution with its 90% band, and the fitted mixture distribution");
+  Page page(device, column, context,
+            "Empirical distribution with its 90% band, and the fitted mixture distribution");
   const DistributionPage p = distribution_page(page, column, context);
   draw_band(page, column, p.plot, p.shown);
   draw_thresholds(page, p.plot, threshold_lines(column, true));

@@ -107,8 +107,9 @@ float band_half_width(std::int32_t n_obs) {
 
 BandScores band_scores(float f, float half_width) {
   const Real w = half_width;
-  return {stats::STDINV(static_cast<float>(std::max(static_cast<Real>(f) - w, static_cast<Real>(band_floor)))),
-          stats::STDINV(static_cast<float>(std::min(static_cast<Real>(f) + w, static_cast<Real>(band_ceiling))))};
+  return {
+      stats::STDINV(static_cast<float>(std::max(static_cast<Real>(f) - w, static_cast<Real>(band_floor)))),
+      stats::STDINV(static_cast<float>(std::min(static_cast<Real>(f) + w, static_cast<Real>(band_ceiling))))};
 }
 
 bool prepare_points(const DistributionData& data, PlotPoints& points) {

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libcairo2-dev fonts-dejavu-core mawk python3 clang libclang-rt-14-dev
+          libcairo2-dev libpng-dev fonts-dejavu-core mawk python3 clang libclang-rt-14-dev
           poppler-utils hyperfine time
           # The screening report is loaded in a real browser by a test, and
           # the screening benchmarks time the same job in R.

@@ -48,7 +48,8 @@ std::string scratch(const char* name) {
   return (folder / name).string();
 }
 
-using PageFunction = void (*)(plotting::Device&, const geoscreen::ColumnAnalysis&, const geoscreen::PageContext&);
+using PageFunction = void (*)(plotting::Device&, const geoscreen::ColumnAnalysis&,
+                              const geoscreen::PageContext&);
 const PageFunction pages[] = {geoscreen::draw_empirical_page, geoscreen::draw_estimated_page,
                               geoscreen::draw_transformation_page};
 
@@ -79,8 +80,9 @@ BENCHMARK(PngPage)->ArgNames({"page", "large"})->Args({1, 0})->Args({2, 0})->Arg
 void PdfColumn(benchmark::State& state) {
   const std::string path = scratch("pages.pdf");
   for (auto _ : state)
-    draw_to(path, 150, state,
-            [&](plotting::Device& device) { geoscreen::draw_column_pages(device, survey_analysis(), page_context); });
+    draw_to(path, 150, state, [&](plotting::Device& device) {
+      geoscreen::draw_column_pages(device, survey_analysis(), page_context);
+    });
   state.SetLabel("three pages of a 100,000-row survey column");
 }
 BENCHMARK(PdfColumn)->Unit(benchmark::kMillisecond);

@@ -53,7 +53,8 @@ std::vector<float> scrambled(std::vector<float> values) {
   return table;
 }
 
-geoscreen::NumericColumn column_of(const std::string& name, const std::vector<float>& values, int missing = 0) {
+geoscreen::NumericColumn column_of(const std::string& name, const std::vector<float>& values,
+                                   int missing = 0) {
   geoscreen::NumericColumn column;
   column.name = name;
   for (const float v : values) {
@@ -211,7 +212,8 @@ TEST(PageText, TitleNamesTableColumnCountAndWhatWasLeftOutAndFooterTheVersionAnd
   ASSERT_TRUE(column.analysed);
   for (const PageFunction page : page_functions) {
     const Walk w = walk(recorded(page, column));
-    const auto title = std::find_if(w.texts.begin(), w.texts.end(), [](const Record& t) { return t.y > 7.9; });
+    const auto title =
+        std::find_if(w.texts.begin(), w.texts.end(), [](const Record& t) { return t.y > 7.9; });
     ASSERT_NE(title, w.texts.end());
     EXPECT_EQ(title->text, "Cu in survey.csv,  n = 600  (3 missing)");
     EXPECT_TRUE(has_text(w, std::string("geoscreen ") + project_version));
@@ -290,7 +292,10 @@ TEST(Ticks, LogTicksLabelDecadesAndTwoAndFiveBetweenWhereTheyFit) {
     std::vector<std::string> labels;
   };
   const Case cases[] = {
-      {0.013, 870, 6.7, {"0.02", "0.05", "0.1", "0.2", "0.5", "1", "2", "5", "10", "20", "50", "100", "200", "500"}},
+      {0.013,
+       870,
+       6.7,
+       {"0.02", "0.05", "0.1", "0.2", "0.5", "1", "2", "5", "10", "20", "50", "100", "200", "500"}},
       // 10^5 and beyond need powers, so every decade is written as one.
       {1.5, 2e7, 6.7, {"10^1", "10^2", "10^3", "10^4", "10^5", "10^6", "10^7"}},
       // 0.3 inch a decade: "0.001" and "10000" need 0.49, so every second decade.
@@ -390,7 +395,9 @@ TEST(ProbabilityAxis, ThePagesPercentLabelsAreApartWhateverTheColumn) {
 // files are drawn in, so label boxes are the ones a reader sees.
 class FontMeasured : public plotting::RecordingDevice {
  public:
-  double text_width(std::string_view text, double height) const override { return font_->text_width(text, height); }
+  double text_width(std::string_view text, double height) const override {
+    return font_->text_width(text, height);
+  }
 
  private:
   std::unique_ptr<plotting::CairoDevice> font_ = plotting::CairoDevice::svg_in_memory();
@@ -411,7 +418,8 @@ TEST(PageText, NoTwoTextsOverlapInTheFilesFont) {
       for (const Record& t : device.texts()) {
         const double w = device.text_width(t.text, t.size);
         // Turned 90 degrees, a text runs up from its corner with its glyphs to the left.
-        const Box box = t.angle == 90 ? Box{t.x - t.size, t.y, t.x, t.y + w} : Box{t.x, t.y, t.x + w, t.y + t.size};
+        const Box box =
+            t.angle == 90 ? Box{t.x - t.size, t.y, t.x, t.y + w} : Box{t.x, t.y, t.x + w, t.y + t.size};
         boxes.push_back({box, t.text});
       }
       for (std::size_t i = 0; i < boxes.size(); ++i) {
@@ -465,7 +473,8 @@ TEST(EstimatedPage, CurveInPixelsLiesInsideTheFrame) {
   EXPECT_GT(in_frame, 200);
   // The frame's left edge is dark half way up.
   const auto dark = [&](int col) {
-    const std::uint32_t rgb = device->pixel(1, col, static_cast<int>((8.5 - (frame.y0 + frame.y1) / 2) * dpi));
+    const std::uint32_t rgb =
+        device->pixel(1, col, static_cast<int>((8.5 - (frame.y0 + frame.y1) / 2) * dpi));
     return ((rgb >> 16) & 0xFF) < 0x60;
   };
   EXPECT_TRUE(dark(static_cast<int>(frame.x0 * dpi)) || dark(static_cast<int>(frame.x0 * dpi) - 1));
@@ -505,8 +514,9 @@ TEST(EstimatedPage, LegendNamesEachElementBesideAKeyInItsColour) {
   // The estimates themselves, in one line above the frame.
   const auto& m = column.mixture;
   EXPECT_TRUE(has_text(w, "Fitted mixture: background " + geoscreen::readable(m[3]) + ", measurement error " +
-                              geoscreen::readable(m[2]) + ", anomalous proportion " + geoscreen::readable(m[0]) +
-                              ", anomalous average " + geoscreen::readable(m[1]) + "."));
+                              geoscreen::readable(m[2]) + ", anomalous proportion " +
+                              geoscreen::readable(m[0]) + ", anomalous average " + geoscreen::readable(m[1]) +
+                              "."));
 }
 
 TEST(EstimatedPage, InvalidEstimatesGiveNoCurveAndOneLineSayingWhy) {
@@ -551,8 +561,9 @@ TEST(Thresholds, LinesStandAtTheirValuesOnLinearAndLogAxes) {
     const Walk w = walk(recorded(c.page, c.column));
     const auto ticks = labelled_value_ticks(w);
     ASSERT_GE(ticks.size(), 2u);
-    std::vector<std::pair<Colour, double>> expected = {{geoscreen::colours::tukey, c.column.tukey_upper},
-                                                       {geoscreen::colours::median_2mad, c.column.median_2mad}};
+    std::vector<std::pair<Colour, double>> expected = {
+        {geoscreen::colours::tukey, c.column.tukey_upper},
+        {geoscreen::colours::median_2mad, c.column.median_2mad}};
     if (c.page == geoscreen::draw_estimated_page && c.column.mixture_valid())
       expected.emplace_back(geoscreen::colours::background, c.column.mixture[3]);
     for (const auto& [colour, value] : expected) {
@@ -641,7 +652,8 @@ TEST(LogAxis, ChosenWhenAskedOrWhenTheValuesSpanMoreThanThreeDecades) {
       {{0, 0, 1, 10, 100, 1e4}, false, false},      // a third of the values left off
       {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1e4}, false, true},  // one value in eleven left off
   };
-  for (const Case& c : cases) EXPECT_EQ(geoscreen::uses_log_axis(of(c.values), c.asked), c.log) << c.values.back();
+  for (const Case& c : cases)
+    EXPECT_EQ(geoscreen::uses_log_axis(of(c.values), c.asked), c.log) << c.values.back();
 }
 
 TEST(LogAxis, PageSaysWhichAxisAndCountsTheValuesItLeavesOut) {
@@ -668,7 +680,10 @@ TEST(SmallColumns, EveryPageIsDrawnWholeWithItsPointsInTheFrame) {
     std::vector<float> values;
     bool log_axis;
   };
-  const Case cases[] = {{{1, 2}, false}, {{1, 1, 1, 2}, false}, {{-3, 0, 5, 7}, true}, {{2, 2, 2, 2, 9, 9}, true},
+  const Case cases[] = {{{1, 2}, false},
+                        {{1, 1, 1, 2}, false},
+                        {{-3, 0, 5, 7}, true},
+                        {{2, 2, 2, 2, 9, 9}, true},
                         {{4, 4}, false}};
   const Box frame = geoscreen::page_layout().frame;
   for (const Case& c : cases) {
@@ -716,7 +731,8 @@ class LargeColumn : public ::testing::Test {
     constexpr int n = 1000000;
     std::vector<float> values;
     values.reserve(n);
-    for (int i = 0; i < n; ++i) values.push_back(static_cast<float>(std::exp(2 + 0.8 * logistic((i + 0.5) / n))));
+    for (int i = 0; i < n; ++i)
+      values.push_back(static_cast<float>(std::exp(2 + 0.8 * logistic((i + 0.5) / n))));
     column = new ColumnAnalysis(geoscreen::analyse_column(column_of("Zn", scrambled(values)), {}));
   }
   static void TearDownTestSuite() { delete column; }
@@ -733,19 +749,22 @@ TEST_F(LargeColumn, PagesDrawAFewThousandSymbolsAndSayTheyAreThinned) {
     });
     EXPECT_EQ(points, geoscreen::max_point_symbols);
     const std::string plotted = std::to_string(column->distinct.size() - 1);
-    EXPECT_NE(panel_words(w).find("Points: " + std::to_string(geoscreen::max_point_symbols) + " of the " + plotted +
-                                  " distinct values are drawn: every one in the tails, the middle thinned evenly."),
-              std::string::npos)
+    EXPECT_NE(
+        panel_words(w).find("Points: " + std::to_string(geoscreen::max_point_symbols) + " of the " + plotted +
+                            " distinct values are drawn: every one in the tails, the middle thinned evenly."),
+        std::string::npos)
         << panel_words(w);
   }
 }
 
 TEST_F(LargeColumn, EachPageFileStaysUnderHalfAMegabyte) {
-  const auto folder = std::filesystem::temp_directory_path() / ("geoscreen-pages-" + std::to_string(getpid()));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("geoscreen-pages-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   for (const char* name : {"zn.pdf", "zn.png", "zn.svg"}) {
     std::string error;
-    auto device = plotting::CairoDevice::open((folder / name).string(), error, {plotting::letter_landscape, 150});
+    auto device =
+        plotting::CairoDevice::open((folder / name).string(), error, {plotting::letter_landscape, 150});
     ASSERT_TRUE(device) << error;
     geoscreen::draw_column_pages(*device, *column, context());
     device->close();
@@ -763,7 +782,8 @@ TEST_F(LargeColumn, EachPageFileStaysUnderHalfAMegabyte) {
 TEST(Reproducible, SameColumnAndDateGiveTheSameBytes) {
   setenv("SOURCE_DATE_EPOCH", "1767225600", 1);
   const auto pdf = [] {
-    const auto path = std::filesystem::temp_directory_path() / ("geoscreen-same-" + std::to_string(getpid()) + ".pdf");
+    const auto path =
+        std::filesystem::temp_directory_path() / ("geoscreen-same-" + std::to_string(getpid()) + ".pdf");
     std::string error;
     {
       auto device = plotting::CairoDevice::open(path.string(), error, {plotting::letter_landscape});
