@@ -97,7 +97,8 @@ void add_options(CLI::App& app, CommandOptions& o) {
   app.add_option("--dpi", o.plots.dots_per_inch,
                  fmt::format("Dots per inch of PNG pages (default {})", default_dots_per_inch))
       ->type_name("N")
-      ->check(CLI::Range(10, 1200).description(""));
+      // A page at 600 dots per inch is already a 135 MB image while drawn.
+      ->check(CLI::Range(10, 600).description(""));
   app.add_flag("--log-axis", o.log_axis, "A logarithmic value axis on every page");
   app.add_flag("--html", o.html, "Also report.html: the whole screening in one page");
   app.add_flag("-q,--quiet", o.quiet, "No progress and no notes on standard error");

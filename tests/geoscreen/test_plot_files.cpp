@@ -141,7 +141,7 @@ TEST_F(PagesRun, TheLogAxisOptionReachesTheDistributionPages) {
 TEST_F(PagesRun, AWrongChoiceIsAUsageError) {
   struct Case { std::vector<std::string> arguments; const char* says; };
   for (const Case& c : {Case{{"--plots", "jpeg"}, "\"jpeg\" is not one of pdf, svg, png, none"},
-                        {{"--dpi", "0"}, "--dpi"}, {{"--dpi", "many"}, "--dpi"}}) {
+                        {{"--dpi", "0"}, "--dpi"}, {{"--dpi", "601"}, "--dpi"}, {{"--dpi", "many"}, "--dpi"}}) {
     const ProgramRun r = run(c.arguments);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
