@@ -58,7 +58,7 @@ struct SummaryColumn {
   std::size_t field;
   std::string_view heading;
 };
-constexpr SummaryColumn summary_columns[] = {
+const SummaryColumn summary_columns[] = {
     {summary_field("n"), "n"},
     {summary_field("missing"), "missing"},
     {summary_field("below_detection"), "below DL"},
@@ -66,11 +66,11 @@ constexpr SummaryColumn summary_columns[] = {
     {summary_field("median"), "median"},
     {summary_field("mad"), "MAD"},
     {summary_field("p95"), "P95"},
-    {summary_field("p98"), "P98"},
-    {summary_field("tukey_upper"), "Tukey fence"},
-    {summary_field("tukey_upper_log"), "Tukey fence (logs)"},
-    {summary_field("median_2mad"), "median + 2 MAD"},
-    {summary_field("mean_2sd"), "mean + 2 SD"},
+    {summary_field("p98"), threshold_label(Threshold::p98)},
+    {summary_field("tukey_upper"), threshold_label(Threshold::tukey_upper)},
+    {summary_field("tukey_upper_log"), threshold_label(Threshold::tukey_upper_log)},
+    {summary_field("median_2mad"), threshold_label(Threshold::median_2mad)},
+    {summary_field("mean_2sd"), threshold_label(Threshold::mean_2sd)},
     {summary_field("background"), "mixture background"},
     {summary_field("flagged_repeats"), "flagged repeats"},
 };
@@ -98,6 +98,12 @@ std::string id_text(const Table& table, std::int32_t row) {
 
 std::string anchor(const std::string& stem) { return "column-" + stem; }
 
+// A link to a file beside the report, named by its name.
+std::string link(std::string_view file) {
+  const std::string name = html_escape(file);
+  return fmt::format("<a href=\"{}\">{}</a>", name, name);
+}
+
 class Writer {
  public:
   explicit Writer(const ReportInput& input) : in_(input), s_(input.screening) {}
@@ -112,7 +118,7 @@ class Writer {
     put("<p class=\"run\">{} rows, {} analysed of {} columns screened; {}, {}</p>\n</header>\n",
         s_.table.lines.size(), analysed_count(), s_.columns.size(), html_escape(in_.context.date),
         html_escape(program_line()));
-    put("<nav><p>Files: <a href=\"summary.csv\">summary.csv</a>, <a href=\"anomalies.csv\">anomalies.csv</a></p></nav>\n");
+    put("<nav><p>Files: {}, {}</p></nav>\n", link(summary_file), link(anomalies_file));
     summary();
     for (std::size_t i = 0; i < s_.columns.size(); ++i) column(i);
     put("<footer><p class=\"note\">{}, {}</p></footer>\n</body>\n</html>\n", html_escape(program_line()),
@@ -148,7 +154,8 @@ class Writer {
           html_escape(a.analysed ? a.status : "not analysed: " + a.status));
     }
     put("</tbody>\n</table>\n</div>\n");
-    put("<p class=\"note\">Numbers rounded for reading; the exact values are in summary.csv.</p>\n</section>\n");
+    put("<p class=\"note\">Numbers rounded for reading; the exact values are in {}.</p>\n</section>\n",
+        summary_file);
   }
 
   void column(std::size_t i) {
@@ -164,7 +171,7 @@ class Writer {
     put("<p>Files:");
     const char* separator = " ";
     for (const std::string& name : column_file_names(stem)) {
-      put("{}<a href=\"{}\">{}</a>", separator, html_escape(name), html_escape(name));
+      put("{}{}", separator, link(name));
       separator = ", ";
     }
     put("</p>\n");
@@ -203,8 +210,8 @@ class Writer {
     }
     const std::size_t shown = std::min(n, listed_anomalies);
     if (shown < n)
-      put("<p class=\"note\">The first {} in table order; all {} are in "
-          "<a href=\"anomalies.csv\">anomalies.csv</a>.</p>\n", shown, n);
+      put("<p class=\"note\">The first {} in table order; all {} are in {}.</p>\n", shown, n,
+          link(anomalies_file));
     put("<div class=\"wide\">\n<table class=\"rules\">\n<thead><tr><th class=\"text\">id</th><th>value</th>"
         "<th class=\"text\">above</th></tr></thead>\n<tbody>\n");
     for (std::size_t k = 0; k < shown; ++k) {

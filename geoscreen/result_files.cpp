@@ -87,8 +87,8 @@ void write_result_files(OutputFolder& folder, const Screening& screening) {
       content(out);
     });
   };
-  csv_file("summary.csv", [&](CsvWriter& out) { write_summary_csv(out, screening.columns); });
-  csv_file("anomalies.csv", [&](CsvWriter& out) { write_anomalies_csv(out, screening.table, screening.columns); });
+  csv_file(summary_file, [&](CsvWriter& out) { write_summary_csv(out, screening.columns); });
+  csv_file(anomalies_file, [&](CsvWriter& out) { write_anomalies_csv(out, screening.table, screening.columns); });
   for (std::size_t i = 0; i < screening.columns.size(); ++i) {
     const ColumnAnalysis& analysis = screening.columns[i];
     if (!analysis.analysed) continue;

@@ -25,6 +25,10 @@ struct Screening {
   std::vector<std::string> stems;
 };
 
+// The table-wide files' names.
+inline constexpr const char* summary_file = "summary.csv";
+inline constexpr const char* anomalies_file = "anomalies.csv";
+
 // One file-name stem per column, in the same order: the name with every
 // run of characters other than letters, digits, '.', '_' and '-' made one
 // '_', no leading '.', never empty, and unique without regard to letter
