@@ -6,6 +6,8 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <exception>
+#include <thread>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -158,19 +160,39 @@ std::vector<ColumnAnalysis> analyse_columns(const Table& table, const AnalysisOp
 }
 
 // Every file of the output folder is made here, from the one screening,
-// and staged until the commit.
+// and staged until the commit. The pages and the report are drawn on a
+// thread of their own while the CSV files are written: both only read the
+// screening, and the pages reach the folder only through its scratch
+// folder, made before either starts.
 void write_outputs(OutputFolder& folder, const Screening& screening, const CommandOptions& options) {
-  write_result_files(folder, screening);
   const PageContext context{.table = std::filesystem::path(options.table).filename().string(),
                             .date = run_date(),
                             .log_axis = options.log_axis,
                             .alpha = options.analysis.alpha};
-  write_plot_files(folder, screening, context, options.plots);
-  if (options.html) {
-    const auto pages = svg_pages(screening, context);
-    const std::string report = report_html({screening, context, pages});
-    folder.write(report_file, [&report](const OutputFolder::Sink& sink) { sink(report); });
+  const std::filesystem::path scratch =
+      options.plots.format == PlotFormat::none ? std::filesystem::path() : folder.scratch();
+  std::string report;
+  std::exception_ptr failure;
+  std::thread pages([&] {
+    try {
+      write_plot_files(scratch, screening, context, options.plots);
+      if (options.html) {
+        const auto svg = svg_pages(screening, context);
+        report = report_html({screening, context, svg});
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  try {
+    write_result_files(folder, screening);
+  } catch (...) {
+    pages.join();
+    throw;
   }
+  pages.join();
+  if (failure) std::rethrow_exception(failure);
+  if (options.html) folder.write(report_file, [&report](const OutputFolder::Sink& sink) { sink(report); });
 }
 
 }  // namespace

@@ -10,11 +10,12 @@ namespace {
 
 using plotting::CairoDevice;
 
-// Opens a device on a file of the folder's scratch, where it may name its
-// page files itself; they move to the folder at the commit.
-std::unique_ptr<CairoDevice> open_device(OutputFolder& folder, const std::string& name, int dots_per_inch) {
+// Opens a device on a file of the folder, where it may name its page
+// files itself.
+std::unique_ptr<CairoDevice> open_device(const std::filesystem::path& folder, const std::string& name,
+                                         int dots_per_inch) {
   std::string error;
-  auto device = CairoDevice::open((folder.scratch() / name).string(), error,
+  auto device = CairoDevice::open((folder / name).string(), error,
                                   {.page = page_size, .dots_per_inch = dots_per_inch});
   if (!device) throw OutputError(error);
   return device;
@@ -37,8 +38,8 @@ std::string_view extension(PlotFormat format) {
 
 }  // namespace
 
-void write_plot_files(OutputFolder& folder, const Screening& screening, const PageContext& context,
-                      const PlotOptions& options) {
+void write_plot_files(const std::filesystem::path& folder, const Screening& screening,
+                      const PageContext& context, const PlotOptions& options) {
   if (options.format == PlotFormat::none) return;
   const auto columns = screening.columns.size();
   if (options.format == PlotFormat::pdf) {

@@ -2,6 +2,7 @@
 // SVG or PNG file per page) and as SVG documents for the report.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,13 @@ struct PlotOptions {
 // The file name of the PDF holding every analysed column's pages.
 inline constexpr const char* plots_pdf = "plots.pdf";
 
-// Stages the pages of every analysed column, in table order: all of them
-// in plots.pdf, or NAME-1.svg ... NAME-3.svg (or .png), NAME the column's
-// file stem; nothing with PlotFormat::none. Throws OutputError.
-void write_plot_files(OutputFolder& folder, const Screening& screening, const PageContext& context,
-                      const PlotOptions& options);
+// Writes the pages of every analysed column, in table order, into
+// `folder` (the output folder's scratch, from where its commit moves
+// them): all of them in plots.pdf, or NAME-1.svg ... NAME-3.svg (or .png),
+// NAME the column's file stem; nothing with PlotFormat::none. Throws
+// OutputError.
+void write_plot_files(const std::filesystem::path& folder, const Screening& screening,
+                      const PageContext& context, const PlotOptions& options);
 
 // Each column's pages as SVG documents, in the screening's order (none
 // for a column not analysed).
