@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -20,6 +21,12 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// Hidden, and unique to this process, so two runs into one folder never
+// write the same temporary file.
+std::string hidden_name(std::string_view name) {
+  return "." + std::string(name) + ".partial-" + std::to_string(getpid());
+}
+
 }  // namespace
 
 OutputFolder::OutputFolder(fs::path folder) : folder_(std::move(folder)) {
@@ -31,18 +38,25 @@ OutputFolder::OutputFolder(fs::path folder) : folder_(std::move(folder)) {
 }
 
 OutputFolder::~OutputFolder() {
-  for (const auto& file : staged_) {
-    std::error_code ignored;
-    fs::remove(file.temporary, ignored);
-  }
+  std::error_code ignored;
+  for (const auto& file : staged_) fs::remove(file.temporary, ignored);
+  if (!scratch_.empty()) fs::remove_all(scratch_, ignored);
 }
 
 fs::path OutputFolder::stage(std::string_view name) {
-  // Hidden, and unique to this process, so two runs into one folder never
-  // write the same temporary file.
-  const std::string hidden = "." + std::string(name) + ".partial-" + std::to_string(getpid());
-  staged_.push_back({folder_ / hidden, folder_ / std::string(name)});
+  staged_.push_back({folder_ / hidden_name(name), folder_ / std::string(name)});
   return staged_.back().temporary;
+}
+
+const fs::path& OutputFolder::scratch() {
+  if (scratch_.empty()) {
+    const fs::path folder = folder_ / hidden_name("scratch");
+    std::error_code error;
+    fs::create_directory(folder, error);
+    if (error) throw OutputError(failure(folder, "cannot make a temporary folder", error.value()));
+    scratch_ = folder;
+  }
+  return scratch_;
 }
 
 void OutputFolder::write(std::string_view name,
@@ -67,6 +81,22 @@ void OutputFolder::commit() {
     file.temporary.clear();
   }
   staged_.clear();
+  if (scratch_.empty()) return;
+  // In name order, so a failure part way always leaves the same files.
+  std::vector<fs::path> made;
+  std::error_code listing;
+  for (fs::directory_iterator it(scratch_, listing), end; !listing && it != end; it.increment(listing))
+    made.push_back(it->path());
+  if (listing) throw OutputError(failure(scratch_, "cannot read", listing.value()));
+  std::sort(made.begin(), made.end());
+  for (const auto& file : made) {
+    std::error_code error;
+    fs::rename(file, folder_ / file.filename(), error);
+    if (error) throw OutputError((folder_ / file.filename()).string() + ": cannot write: " + error.message());
+  }
+  std::error_code ignored;
+  fs::remove(scratch_, ignored);
+  scratch_.clear();
 }
 
 }  // namespace geoscreen

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "geoscreen/column_analysis.h"
 
@@ -26,5 +27,9 @@ std::string left_out_words(const Counts& counts);
 
 // Why the mixture estimates are not valid, from the flag, in a few words.
 std::string invalid_mixture_reason(int flag);
+
+// A threshold as a reader knows it: "Tukey fence", "Tukey fence (logs)",
+// "median + 2 MAD", "mean + 2 SD", "P98".
+std::string_view threshold_label(Threshold threshold);
 
 }  // namespace geoscreen
