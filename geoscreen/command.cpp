@@ -6,11 +6,16 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <exception>
+#include <thread>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "geoscreen/html_report.h"
 #include "geoscreen/output_folder.h"
+#include "geoscreen/plot_files.h"
+#include "geoscreen/presentation.h"
 #include "geoscreen/result_files.h"
 #include "geoscreen/summary.h"
 #include "project_version.h"
@@ -98,6 +103,20 @@ void add_options(CLI::App& app, CommandOptions& o) {
                                      {"tab", Delimiter::tab},
                                      {"space", Delimiter::space}}));
   app.add_flag("--no-header", o.read.no_header, "The first line holds data, not names");
+  app.add_option("--plots", o.plots.format,
+                 "Three pages per column: pdf (the default: all in\nplots.pdf), svg or png (NAME-1 ... NAME-3), none")
+      ->type_name("FORMAT")
+      ->transform(one_of<PlotFormat>({{"pdf", PlotFormat::pdf},
+                                      {"svg", PlotFormat::svg},
+                                      {"png", PlotFormat::png},
+                                      {"none", PlotFormat::none}}));
+  app.add_option("--dpi", o.plots.dots_per_inch,
+                 fmt::format("Dots per inch of PNG pages (default {})", default_dots_per_inch))
+      ->type_name("N")
+      // A page at 600 dots per inch is already a 135 MB image while drawn.
+      ->check(CLI::Range(10, 600).description(""));
+  app.add_flag("--log-axis", o.log_axis, "A logarithmic value axis on every page");
+  app.add_flag("--html", o.html, "Also report.html: the whole screening in one page");
   app.add_flag("-q,--quiet", o.quiet, "No progress and no notes on standard error");
 }
 
@@ -160,10 +179,41 @@ std::vector<ColumnAnalysis> analyse_columns(Table& table, const AnalysisOptions&
   return analyses;
 }
 
-// Every file of the output folder is made here, from the one screening;
-// further outputs (plot pages, a report) are staged beside these before
-// the commit.
-void write_outputs(OutputFolder& folder, const Screening& screening) { write_result_files(folder, screening); }
+// Every file of the output folder is made here, from the one screening,
+// and staged until the commit. The pages and the report are drawn on a
+// thread of their own while the CSV files are written: both only read the
+// screening, and the pages reach the folder only through its scratch
+// folder, made before either starts.
+void write_outputs(OutputFolder& folder, const Screening& screening, const CommandOptions& options) {
+  const PageContext context{.table = std::filesystem::path(options.table).filename().string(),
+                            .date = run_date(),
+                            .log_axis = options.log_axis,
+                            .alpha = options.analysis.alpha};
+  const std::filesystem::path scratch =
+      options.plots.format == PlotFormat::none ? std::filesystem::path() : folder.scratch();
+  std::string report;
+  std::exception_ptr failure;
+  std::thread pages([&] {
+    try {
+      write_plot_files(scratch, screening, context, options.plots);
+      if (options.html) {
+        const auto svg = svg_pages(screening, context);
+        report = report_html({screening, context, svg});
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  try {
+    write_result_files(folder, screening);
+  } catch (...) {
+    pages.join();
+    throw;
+  }
+  pages.join();
+  if (failure) std::rethrow_exception(failure);
+  if (options.html) folder.write(report_file, [&report](const OutputFolder::Sink& sink) { sink(report); });
+}
 
 }  // namespace
 
@@ -211,7 +261,7 @@ int run_screening(const CommandOptions& options) {
   try {
     OutputFolder folder(output_folder_path(options));
     messages.progress("writing the files");
-    write_outputs(folder, Screening{table, analyses, file_stems(analyses)});
+    write_outputs(folder, Screening{table, analyses, file_stems(analyses)}, options);
     folder.commit();
     messages.end_progress();
   } catch (const OutputError& e) {

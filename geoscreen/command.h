@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "geoscreen/column_analysis.h"
+#include "geoscreen/plot_files.h"
 #include "geoscreen/standard_output.h"
 #include "geoscreen/table.h"
 
@@ -25,6 +26,9 @@ struct CommandOptions {
   AnalysisOptions analysis;
   std::optional<std::filesystem::path> output;  // default: STEM-screen in the current folder
   OutputFormat format = OutputFormat::text;
+  PlotOptions plots;
+  bool log_axis = false;  // a logarithmic value axis on every page
+  bool html = false;      // report.html too
   bool quiet = false;
 };
 

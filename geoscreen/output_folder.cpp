@@ -22,6 +22,12 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// Hidden, and unique to this process, so two runs into one folder never
+// write the same temporary file.
+std::string hidden_name(std::string_view name) {
+  return "." + std::string(name) + ".partial-" + std::to_string(getpid());
+}
+
 // The names the folder's manifest lists. Only names of files inside the
 // folder are taken, so an edited list cannot reach past it.
 std::vector<fs::path> listed_files(const fs::path& folder) {
@@ -49,19 +55,26 @@ OutputFolder::OutputFolder(fs::path folder) : folder_(std::move(folder)) {
 }
 
 OutputFolder::~OutputFolder() {
-  for (const auto& file : staged_) {
-    std::error_code ignored;
-    fs::remove(file.temporary, ignored);
-  }
+  std::error_code ignored;
+  for (const auto& file : staged_) fs::remove(file.temporary, ignored);
+  if (!scratch_.empty()) fs::remove_all(scratch_, ignored);
 }
 
 fs::path OutputFolder::stage(std::string_view name) {
-  // Hidden, and unique to this process, so two runs into one folder never
-  // write the same temporary file.
-  const std::string hidden = "." + std::string(name) + ".partial-" + std::to_string(getpid());
-  staged_.push_back({folder_ / hidden, folder_ / std::string(name)});
+  staged_.push_back({folder_ / hidden_name(name), folder_ / std::string(name)});
   names_.emplace_back(name);
   return staged_.back().temporary;
+}
+
+const fs::path& OutputFolder::scratch() {
+  if (scratch_.empty()) {
+    const fs::path folder = folder_ / hidden_name("scratch");
+    std::error_code error;
+    fs::create_directory(folder, error);
+    if (error) throw OutputError(failure(folder, "cannot make a temporary folder", error.value()));
+    scratch_ = folder;
+  }
+  return scratch_;
 }
 
 void OutputFolder::write(std::string_view name,
@@ -79,14 +92,41 @@ void OutputFolder::write(std::string_view name,
     throw OutputError(failure(folder_ / std::string(name), "cannot write", failed ? error : errno));
 }
 
+// The scratch folder's files, in name order, so a failure part way always
+// leaves the same files.
+std::vector<fs::path> OutputFolder::scratch_files() const {
+  std::vector<fs::path> files;
+  if (scratch_.empty()) return files;
+  std::error_code listing;
+  for (fs::directory_iterator it(scratch_, listing), end; !listing && it != end; it.increment(listing))
+    files.push_back(it->path());
+  if (listing) throw OutputError(failure(scratch_, "cannot read", listing.value()));
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 void OutputFolder::commit() {
   const std::vector<fs::path> earlier = listed_files(folder_);
+  const std::vector<fs::path> drawn = scratch_files();
   std::vector<std::string> made = names_;
+  for (const auto& file : drawn) made.push_back(file.filename().string());
   write(manifest_name, [&made](const Sink& sink) {
     sink("# The files geoscreen made here last; the next run into this folder removes those it does not make.\n");
     for (const auto& name : made)
       if (name.find('\n') == std::string::npos) sink(name + "\n");
   });
+  // The scratch folder's files first and the list last, so a failure part
+  // way leaves the staged files unchanged and the last run's list in place.
+  for (const auto& file : drawn) {
+    std::error_code error;
+    fs::rename(file, folder_ / file.filename(), error);
+    if (error) throw OutputError((folder_ / file.filename()).string() + ": cannot write: " + error.message());
+  }
+  if (!scratch_.empty()) {
+    std::error_code ignored;
+    fs::remove(scratch_, ignored);
+    scratch_.clear();
+  }
   for (auto& file : staged_) {
     std::error_code error;
     fs::rename(file.temporary, file.final, error);

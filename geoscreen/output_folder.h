@@ -40,22 +40,32 @@ class OutputFolder {
   // that open files themselves (a PDF or SVG surface); commit() renames it.
   std::filesystem::path stage(std::string_view name);
 
+  // A hidden folder inside the folder, made on first use, for writers that
+  // name their files themselves (a device writing NAME-1.png, NAME-2.png
+  // ...): at the commit every file in it moves to the folder under its
+  // name; uncommitted, it goes with everything in it.
+  const std::filesystem::path& scratch();
+
   // Stages name and writes it: produce gets a sink for the file's bytes.
   // Throws OutputError when the bytes cannot all be written.
   using Sink = std::function<void(std::string_view)>;
   void write(std::string_view name, const std::function<void(const Sink&)>& produce);
 
-  // Renames every staged file to its name, then removes the files of the
-  // last run that this one did not make; throws OutputError.
+  // Renames every staged file, and every file of the scratch folder, to its
+  // name, then removes the files of the last run that this one did not
+  // make; throws OutputError.
   void commit();
 
  private:
   struct Staged {
     std::filesystem::path temporary, final;
   };
+  std::vector<std::filesystem::path> scratch_files() const;
+
   std::filesystem::path folder_;
   std::vector<Staged> staged_;
   std::vector<std::string> names_;  // as staged, for the manifest
+  std::filesystem::path scratch_;  // empty until used
 };
 
 }  // namespace geoscreen

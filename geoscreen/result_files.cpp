@@ -71,6 +71,10 @@ std::vector<std::string> file_stems(const std::vector<ColumnAnalysis>& columns) 
   return stems;
 }
 
+std::array<std::string, 3> column_file_names(const std::string& stem) {
+  return {stem + ".edf.csv", stem + ".jumps.csv", stem + ".sorted.csv"};
+}
+
 std::variant<std::string_view, std::int64_t> row_id(const Table& table, std::int32_t row) {
   if (!table.ids.empty()) return std::string_view(table.ids[row]);
   return static_cast<std::int64_t>(table.lines[row]);
@@ -98,16 +102,16 @@ void write_result_files(OutputFolder& folder, const Screening& screening) {
       content(out);
     });
   };
-  csv_file("summary.csv", [&](CsvWriter& out) { write_summary_csv(out, screening.columns); });
+  csv_file(summary_file, [&](CsvWriter& out) { write_summary_csv(out, screening.columns); });
   const IdFields ids(screening.table);
-  csv_file("anomalies.csv", [&](CsvWriter& out) { write_anomalies_csv(out, ids, screening.columns); });
+  csv_file(anomalies_file, [&](CsvWriter& out) { write_anomalies_csv(out, ids, screening.columns); });
   for (std::size_t i = 0; i < screening.columns.size(); ++i) {
     const ColumnAnalysis& analysis = screening.columns[i];
     if (!analysis.analysed) continue;
-    const std::string& stem = screening.stems[i];
-    csv_file(stem + ".edf.csv", [&](CsvWriter& out) { write_edf_csv(out, analysis); });
-    csv_file(stem + ".jumps.csv", [&](CsvWriter& out) { write_jumps_csv(out, analysis); });
-    csv_file(stem + ".sorted.csv", [&](CsvWriter& out) { write_sorted_csv(out, ids, analysis); });
+    const auto names = column_file_names(screening.stems[i]);
+    csv_file(names[0], [&](CsvWriter& out) { write_edf_csv(out, analysis); });
+    csv_file(names[1], [&](CsvWriter& out) { write_jumps_csv(out, analysis); });
+    csv_file(names[2], [&](CsvWriter& out) { write_sorted_csv(out, ids, analysis); });
   }
 }
 

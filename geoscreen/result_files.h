@@ -3,6 +3,7 @@
 // NAME.jumps.csv and NAME.sorted.csv.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ struct Screening {
   std::vector<std::string> stems;
 };
 
+// The table-wide files' names.
+inline constexpr const char* summary_file = "summary.csv";
+inline constexpr const char* anomalies_file = "anomalies.csv";
+
 // One file-name stem per column, in the same order: the name with every
 // run of characters other than letters, digits, '.', '_' and '-' made one
 // '_', no leading '.', never empty, and unique without regard to letter
@@ -31,6 +36,10 @@ struct Screening {
 // named "Cu_2"), so the names stay apart on every file system and no
 // column's files bear another column's name.
 std::vector<std::string> file_stems(const std::vector<ColumnAnalysis>& columns);
+
+// A column's three files, from its stem: NAME.edf.csv, NAME.jumps.csv and
+// NAME.sorted.csv.
+std::array<std::string, 3> column_file_names(const std::string& stem);
 
 // A row's id: its field in the id column, or its line in the file when
 // no id column was chosen.

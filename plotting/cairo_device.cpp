@@ -4,9 +4,12 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <png.h>
 
+#include <csetjmp>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
@@ -20,7 +23,6 @@ namespace plotting {
 namespace {
 
 constexpr double points_per_inch = 72.0;
-constexpr double line_width = 0.01;  // inches
 constexpr const char* font_family = "DejaVu Sans";
 // Used when SOURCE_DATE_EPOCH does not say otherwise, so that the same run
 // always gives the same bytes.
@@ -77,6 +79,48 @@ void use_pen_colour(cairo_t* cr, int pen) {
   }
 }
 
+void use_rgb(cairo_t* cr, Colour rgb) {
+  cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
+                       (rgb & 0xFF) / 255.0);
+}
+
+// Adds marker `code` of size `height` centred on (x, y) to the path.
+void add_marker(cairo_t* cr, double x, double y, double height, int code) {
+  const double r = height / 2;
+  switch (code) {
+    case 0:  // square
+      cairo_rectangle(cr, x - r, y - r, height, height);
+      break;
+    case 1:  // circle
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+      break;
+    case 2:  // triangle
+      cairo_move_to(cr, x - r, y - r);
+      cairo_line_to(cr, x + r, y - r);
+      cairo_line_to(cr, x, y + r);
+      cairo_close_path(cr);
+      break;
+    case 4:  // cross
+      cairo_move_to(cr, x - r, y - r);
+      cairo_line_to(cr, x + r, y + r);
+      cairo_move_to(cr, x - r, y + r);
+      cairo_line_to(cr, x + r, y - r);
+      break;
+    default:  // plus sign
+      cairo_move_to(cr, x - r, y);
+      cairo_line_to(cr, x + r, y);
+      cairo_move_to(cr, x, y - r);
+      cairo_line_to(cr, x, y + r);
+      break;
+  }
+}
+
+cairo_status_t append_to_string(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
 // Devices alive; see ~CairoDevice.
 int live_devices = 0;
 
@@ -121,10 +165,65 @@ class OutputFile {
   std::string error_;
 };
 
+// A page image as an 8-bit RGB PNG, written with libpng at the usual
+// deflate level but one row filter, "up", where cairo's own writer tries
+// every filter on every row: on a page of white ground and straight lines
+// the files come out as small, in about half the time.
+constexpr int png_compression_level = 6;
+
+void write_png_bytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<OutputFile*>(png_get_io_ptr(png));
+  if (OutputFile::write(out, data, static_cast<unsigned int>(length)) != CAIRO_STATUS_SUCCESS)
+    png_error(png, "write failed");
+}
+
+cairo_status_t write_png(cairo_surface_t* surface, OutputFile& out) {
+  cairo_surface_flush(surface);
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return CAIRO_STATUS_NO_MEMORY;
+  }
+  std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
+  // libpng reports a failure by a jump back here; nothing between holds a
+  // destructor.
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return CAIRO_STATUS_WRITE_ERROR;
+  }
+  png_set_write_fn(png, &out, write_png_bytes, nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, png_compression_level);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    // Cairo's RGB24 pixels are 32-bit words, 0x00RRGGBB in native order.
+    const auto* pixels = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < width; ++x) {
+      row[3 * x] = static_cast<unsigned char>(pixels[x] >> 16);
+      row[3 * x + 1] = static_cast<unsigned char>(pixels[x] >> 8);
+      row[3 * x + 2] = static_cast<unsigned char>(pixels[x]);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return CAIRO_STATUS_SUCCESS;
+}
+
 }  // namespace
 
 struct CairoDevice::State {
   Format format = Format::Memory;
+  PageSize size = pen_library_page;
+  int dots_per_inch = image_dots_per_inch;
+  bool quick_png = false;
   PathParts name;
   cairo_surface_t* surface = nullptr;  // the PDF, or the current page's surface
   cairo_t* cr = nullptr;
@@ -135,13 +234,24 @@ struct CairoDevice::State {
   bool page_open = false;
   bool closed = false;
   int pen = 1;
+  bool own_colour = false;  // set_colour's colour rather than the pen's
+  Colour colour = 0;
+  double line_width = 0.01;  // inches
   double dash = 0;
   bool path_open = false;
   double pen_x = 0, pen_y = 0;
   std::vector<cairo_surface_t*> kept;  // memory pages
+  std::vector<std::string> kept_svg;   // SVG memory pages
   std::unique_ptr<OutputFile> file;    // the PDF, or the current page's file
   std::string error;
 
+  void use_colour() const {
+    if (own_colour) {
+      use_rgb(cr, colour);
+    } else {
+      use_pen_colour(cr, pen);
+    }
+  }
   std::string page_file_name() const {
     return name.stem + "-" + std::to_string(page) + name.extension;
   }
@@ -193,8 +303,12 @@ CairoDevice::~CairoDevice() {
   }
 }
 
-std::unique_ptr<CairoDevice> CairoDevice::open(const std::string& path, std::string& error) {
+std::unique_ptr<CairoDevice> CairoDevice::open(const std::string& path, std::string& error,
+                                               const Options& options) {
   auto state = std::make_unique<State>();
+  state->size = options.page;
+  state->dots_per_inch = options.dots_per_inch;
+  state->quick_png = options.quick_png;
   state->name = split_extension(path);
   const std::string extension = lower(state->name.extension);
   state->format = extension == ".png"   ? Format::Png
@@ -207,8 +321,8 @@ std::unique_ptr<CairoDevice> CairoDevice::open(const std::string& path, std::str
       return nullptr;
     }
     cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(
-        OutputFile::write, state->file.get(), page_width * points_per_inch,
-        page_height * points_per_inch);
+        OutputFile::write, state->file.get(), state->size.width * points_per_inch,
+        state->size.height * points_per_inch);
     if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {
       error = path + ": " + cairo_status_to_string(cairo_surface_status(pdf));
       cairo_surface_destroy(pdf);
@@ -220,8 +334,18 @@ std::unique_ptr<CairoDevice> CairoDevice::open(const std::string& path, std::str
   return std::unique_ptr<CairoDevice>(new CairoDevice(std::move(state)));
 }
 
-std::unique_ptr<CairoDevice> CairoDevice::in_memory() {
-  return std::unique_ptr<CairoDevice>(new CairoDevice(std::make_unique<State>()));
+std::unique_ptr<CairoDevice> CairoDevice::in_memory(const Options& options) {
+  auto state = std::make_unique<State>();
+  state->size = options.page;
+  state->dots_per_inch = options.dots_per_inch;
+  return std::unique_ptr<CairoDevice>(new CairoDevice(std::move(state)));
+}
+
+std::unique_ptr<CairoDevice> CairoDevice::svg_in_memory(const Options& options) {
+  auto state = std::make_unique<State>();
+  state->format = Format::SvgMemory;
+  state->size = options.page;
+  return std::unique_ptr<CairoDevice>(new CairoDevice(std::move(state)));
 }
 
 void CairoDevice::begin_page() {
@@ -236,16 +360,22 @@ void CairoDevice::begin_page() {
     case Format::Svg:
       s.file = std::make_unique<OutputFile>(s.page_file_name());
       s.surface = cairo_svg_surface_create_for_stream(OutputFile::write, s.file.get(),
-                                                      page_width * points_per_inch,
-                                                      page_height * points_per_inch);
+                                                      s.size.width * points_per_inch,
+                                                      s.size.height * points_per_inch);
       s.note(cairo_surface_status(s.surface), s.page_file_name());
+      break;
+    case Format::SvgMemory:
+      s.kept_svg.emplace_back();
+      s.surface = cairo_svg_surface_create_for_stream(append_to_string, &s.kept_svg.back(),
+                                                      s.size.width * points_per_inch,
+                                                      s.size.height * points_per_inch);
       break;
     case Format::Png:
     case Format::Memory:
-      scale = image_dots_per_inch;
+      scale = s.dots_per_inch;
       s.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24,
-                                             static_cast<int>(page_width * scale),
-                                             static_cast<int>(page_height * scale));
+                                             static_cast<int>(std::lround(s.size.width * scale)),
+                                             static_cast<int>(std::lround(s.size.height * scale)));
       break;
   }
   s.cr = cairo_create(s.surface);
@@ -254,9 +384,9 @@ void CairoDevice::begin_page() {
     cairo_paint(s.cr);
   }
   // Inches with y up, as the library thinks of the page.
-  cairo_translate(s.cr, 0, page_height * scale);
+  cairo_translate(s.cr, 0, s.size.height * scale);
   cairo_scale(s.cr, scale, -scale);
-  cairo_set_line_width(s.cr, line_width);
+  cairo_set_line_width(s.cr, s.line_width);
   cairo_set_line_cap(s.cr, CAIRO_LINE_CAP_BUTT);
   cairo_set_line_join(s.cr, CAIRO_LINE_JOIN_ROUND);
   use_font(s.cr);
@@ -266,7 +396,7 @@ void CairoDevice::begin_page() {
 void CairoDevice::stroke_path() {
   State& s = *state_;
   if (!s.path_open) return;
-  use_pen_colour(s.cr, s.pen);
+  s.use_colour();
   if (s.dash > 0) {
     cairo_set_dash(s.cr, &s.dash, 1, 0);
   } else {
@@ -301,7 +431,7 @@ void CairoDevice::text(double x, double y, double height, double angle, std::str
   stroke_path();
   const std::string copy(text);  // cairo wants it terminated
   cairo_save(s.cr);
-  use_pen_colour(s.cr, s.pen);
+  s.use_colour();
   cairo_translate(s.cr, x, y);
   cairo_rotate(s.cr, angle * M_PI / 180.0);
   cairo_scale(s.cr, 1, -1);  // glyphs are drawn with y down
@@ -324,36 +454,21 @@ void CairoDevice::symbol(double x, double y, double height, int code) {
   State& s = *state_;
   if (s.cr == nullptr) return;
   stroke_path();
-  const double r = height / 2;
-  cairo_t* cr = s.cr;
-  switch (code) {
-    case 0:  // square
-      cairo_rectangle(cr, x - r, y - r, height, height);
-      break;
-    case 1:  // circle
-      cairo_new_sub_path(cr);
-      cairo_arc(cr, x, y, r, 0, 2 * M_PI);
-      break;
-    case 2:  // triangle
-      cairo_move_to(cr, x - r, y - r);
-      cairo_line_to(cr, x + r, y - r);
-      cairo_line_to(cr, x, y + r);
-      cairo_close_path(cr);
-      break;
-    case 4:  // cross
-      cairo_move_to(cr, x - r, y - r);
-      cairo_line_to(cr, x + r, y + r);
-      cairo_move_to(cr, x - r, y + r);
-      cairo_line_to(cr, x + r, y - r);
-      break;
-    default:  // plus sign
-      cairo_move_to(cr, x - r, y);
-      cairo_line_to(cr, x + r, y);
-      cairo_move_to(cr, x, y - r);
-      cairo_line_to(cr, x, y + r);
-      break;
-  }
-  // Markers are always solid, whatever the lines around them.
+  add_marker(s.cr, x, y, height, code);
+  stroke_solid();
+}
+
+void CairoDevice::symbols(const std::vector<Point>& centres, double height, int code) {
+  State& s = *state_;
+  if (s.cr == nullptr || centres.empty()) return;
+  stroke_path();
+  for (const Point& c : centres) add_marker(s.cr, c.x, c.y, height, code);
+  stroke_solid();
+}
+
+// Markers are always solid, whatever the lines around them.
+void CairoDevice::stroke_solid() {
+  State& s = *state_;
   const double dash = s.dash;
   s.dash = 0;
   s.path_open = true;
@@ -361,9 +476,34 @@ void CairoDevice::symbol(double x, double y, double height, int code) {
   s.dash = dash;
 }
 
+void CairoDevice::fill_polygon(const std::vector<Point>& corners) {
+  State& s = *state_;
+  if (s.cr == nullptr || corners.size() < 3) return;
+  stroke_path();
+  cairo_move_to(s.cr, corners[0].x, corners[0].y);
+  for (std::size_t i = 1; i < corners.size(); ++i) cairo_line_to(s.cr, corners[i].x, corners[i].y);
+  cairo_close_path(s.cr);
+  s.use_colour();
+  cairo_fill(s.cr);
+}
+
 void CairoDevice::set_pen(int pen) {
   stroke_path();
   state_->pen = pen;
+  state_->own_colour = false;
+}
+
+void CairoDevice::set_colour(Colour rgb) {
+  stroke_path();
+  state_->own_colour = true;
+  state_->colour = rgb;
+}
+
+void CairoDevice::set_line_width(double width) {
+  State& s = *state_;
+  stroke_path();
+  s.line_width = width;
+  if (s.cr != nullptr) cairo_set_line_width(s.cr, width);
 }
 
 void CairoDevice::set_dash(double length) {
@@ -383,10 +523,17 @@ void CairoDevice::end_page() {
     case Format::Svg:
       s.finish_file(s.page_file_name());
       break;
+    case Format::SvgMemory:
+      cairo_surface_finish(s.surface);
+      s.note(cairo_surface_status(s.surface), "SVG page " + std::to_string(s.page));
+      cairo_surface_destroy(s.surface);
+      s.surface = nullptr;
+      break;
     case Format::Png: {
       s.file = std::make_unique<OutputFile>(s.page_file_name());
       const cairo_status_t status =
-          cairo_surface_write_to_png_stream(s.surface, OutputFile::write, s.file.get());
+          s.quick_png ? write_png(s.surface, *s.file)
+                      : cairo_surface_write_to_png_stream(s.surface, OutputFile::write, s.file.get());
       cairo_surface_destroy(s.surface);
       s.surface = nullptr;
       s.file->finish();
@@ -414,7 +561,14 @@ void CairoDevice::close() {
 
 std::string CairoDevice::error() const { return state_->error; }
 
-int CairoDevice::pages_kept() const { return static_cast<int>(state_->kept.size()); }
+int CairoDevice::pages_kept() const {
+  return static_cast<int>(state_->format == Format::SvgMemory ? state_->kept_svg.size()
+                                                              : state_->kept.size());
+}
+
+const std::string& CairoDevice::page_svg(int page) const {
+  return state_->kept_svg.at(static_cast<std::size_t>(page - 1));
+}
 
 std::uint32_t CairoDevice::pixel(int page, int column, int row) const {
   cairo_surface_t* image = state_->kept.at(static_cast<std::size_t>(page - 1));

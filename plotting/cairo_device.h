@@ -1,8 +1,10 @@
 // The device that makes files: pages drawn with cairo into one PDF, or one
-// PNG (240 dots per inch, white ground) or SVG file per page, chosen by the
-// file name's extension; or kept as images in memory for tests. Pen 1 is
-// black, pen 2 blue; lines are 0.01 inch wide; text is DejaVu Sans with the
-// given height as the height of its capitals.
+// PNG (240 dots per inch unless asked otherwise, white ground) or SVG file
+// per page, chosen by the file name's extension; or kept in memory, as
+// images for tests or as SVG text for a report. Pen 1 is black, pen 2 blue;
+// lines are 0.01 inch wide until set otherwise; text is DejaVu Sans with the
+// given height as the height of its capitals. The bytes depend only on what
+// is drawn (and SOURCE_DATE_EPOCH for a PDF's date).
 #pragma once
 
 #include <cstdint>
@@ -13,16 +15,31 @@
 
 namespace plotting {
 
+inline constexpr int image_dots_per_inch = 240;
+
+struct CairoOptions {
+  PageSize page = pen_library_page;
+  int dots_per_inch = image_dots_per_inch;  // PNG and memory images
+  // PNG pages through the quick writer (one row filter): as small, in about
+  // half the time, but other bytes than cairo's own writer gives, which the
+  // interactive analysis keeps so that its plot files stay as they were.
+  bool quick_png = false;
+};
+
 class CairoDevice : public Device {
  public:
-  enum class Format { Pdf, Png, Svg, Memory };
+  enum class Format { Pdf, Png, Svg, Memory, SvgMemory };
+  using Options = CairoOptions;
 
   // Opens `path`: .pdf (any case) and unknown extensions give one PDF,
   // .png and .svg give NAME-1.png, NAME-2.png ... Null with `error` set
   // when the file cannot be made.
-  static std::unique_ptr<CairoDevice> open(const std::string& path, std::string& error);
-  // Pages rendered at 240 dots per inch and kept in memory.
-  static std::unique_ptr<CairoDevice> in_memory();
+  static std::unique_ptr<CairoDevice> open(const std::string& path, std::string& error,
+                                           const Options& options = {});
+  // Pages rendered as images and kept in memory.
+  static std::unique_ptr<CairoDevice> in_memory(const Options& options = {});
+  // Pages kept in memory as SVG documents (page_svg).
+  static std::unique_ptr<CairoDevice> svg_in_memory(const Options& options = {});
   ~CairoDevice() override;
 
   void begin_page() override;
@@ -33,6 +50,10 @@ class CairoDevice : public Device {
   void symbol(double x, double y, double height, int code) override;
   void set_pen(int pen) override;
   void set_dash(double length) override;
+  void set_colour(Colour rgb) override;
+  void set_line_width(double width) override;
+  void fill_polygon(const std::vector<Point>& corners) override;
+  void symbols(const std::vector<Point>& centres, double height, int code) override;
   void end_page() override;
   void close() override;
 
@@ -42,15 +63,16 @@ class CairoDevice : public Device {
   // (column from the left, row from the top) of page 1, 2 ...
   int pages_kept() const;
   std::uint32_t pixel(int page, int column, int row) const;
+  // SVG in memory: the document of page 1, 2 ...
+  const std::string& page_svg(int page) const;
 
  private:
   struct State;
   explicit CairoDevice(std::unique_ptr<State> state);
   void stroke_path();
+  void stroke_solid();
   std::unique_ptr<State> state_;
 };
-
-inline constexpr int image_dots_per_inch = 240;
 
 // $PRN when it is set and not empty, else PRN.PDF in the current directory.
 std::string plot_file_path();

@@ -1,16 +1,32 @@
-// What a plot page is drawn on. Everything is in inches on an 11 by 8 inch
-// landscape page, origin at the lower left corner, y up. The pen library
-// clips segments to the page and drops what lies wholly outside it before
-// calling a device, so a device only ever sees finite, sane coordinates.
+// What a plot page is drawn on. Everything is in inches on a landscape
+// page (the pen library's is 11 by 8 inches), origin at the lower left
+// corner, y up. Callers clip what they draw to the page before calling a
+// device (the pen library cuts segments at its edge), so a device only ever
+// sees finite, sane coordinates.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plotting {
 
 inline constexpr double page_width = 11.0;
 inline constexpr double page_height = 8.0;
+
+struct PageSize {
+  double width, height;  // inches
+};
+inline constexpr PageSize pen_library_page{page_width, page_height};
+inline constexpr PageSize letter_landscape{11.0, 8.5};
+
+struct Point {
+  double x, y;
+};
+
+// A colour as 0xRRGGBB.
+using Colour = std::uint32_t;
 
 class Device {
  public:
@@ -34,6 +50,16 @@ class Device {
   virtual void set_pen(int pen) = 0;
   // Lines that follow are dashed with dashes and gaps of `length`; 0 is solid.
   virtual void set_dash(double length) = 0;
+  // Any colour for what follows (lines, fills, markers, text), until the
+  // next set_pen or set_colour.
+  virtual void set_colour(Colour rgb) = 0;
+  // Lines that follow are `width` inches wide (the pen library's are 0.01).
+  virtual void set_line_width(double width) = 0;
+  // The polygon through the corners, closed, filled in the current colour
+  // without an outline.
+  virtual void fill_polygon(const std::vector<Point>& corners) = 0;
+  // The same marker at every centre, as symbol() draws it, in one go.
+  virtual void symbols(const std::vector<Point>& centres, double height, int code) = 0;
   // Ends the current page.
   virtual void end_page() = 0;
   // Finishes the output; nothing is drawn after it.

@@ -101,6 +101,17 @@ float bottom_probability(float m) {
   return static_cast<float>(power_of_ten(i) * (k - 1));
 }
 
+float band_half_width(std::int32_t n_obs) {
+  return static_cast<float>(1.224f / std::sqrt(static_cast<Real>(n_obs)));
+}
+
+BandScores band_scores(float f, float half_width) {
+  const Real w = half_width;
+  return {
+      stats::STDINV(static_cast<float>(std::max(static_cast<Real>(f) - w, static_cast<Real>(band_floor)))),
+      stats::STDINV(static_cast<float>(std::min(static_cast<Real>(f) + w, static_cast<Real>(band_ceiling))))};
+}
+
 bool prepare_points(const DistributionData& data, PlotPoints& points) {
   // Step 1: a logarithmic axis starts at the first positive value.
   std::int16_t first = 0;
@@ -126,9 +137,7 @@ bool prepare_points(const DistributionData& data, PlotPoints& points) {
   points.f_below = first == 0 ? 0.0f : data.edf_values[first - 1];
   const float q = static_cast<float>(1 - static_cast<Real>(points.f_below));
   data.n_obs = truncate_to_int16(static_cast<Real>(data.n_obs) * q);
-  // The 90% Kolmogorov-Smirnov band about the empirical distribution.
-  points.band_half_width =
-      static_cast<float>(1.224f / std::sqrt(static_cast<Real>(data.n_obs)));
+  points.band_half_width = band_half_width(data.n_obs);
 
   // Step 7: normal scores of the renormalized distribution and the band.
   const bool with_band = data.n_obs >= min_band_obs;
@@ -138,11 +147,9 @@ bool prepare_points(const DistributionData& data, PlotPoints& points) {
         static_cast<float>((static_cast<Real>(data.edf_values[first + j]) - points.f_below) / q);
     points.plot_y[j] = stats::STDINV(f);
     if (with_band) {
-      const Real w = points.band_half_width;
-      data.band_low[j] = stats::STDINV(
-          static_cast<float>(std::max(static_cast<Real>(f) - w, static_cast<Real>(band_floor))));
-      data.band_high[j] = stats::STDINV(
-          static_cast<float>(std::min(static_cast<Real>(f) + w, static_cast<Real>(band_ceiling))));
+      const BandScores band = band_scores(f, points.band_half_width);
+      data.band_low[j] = band.low;
+      data.band_high[j] = band.high;
     }
     if (j == 0) f_first = f;
     f_last = f;

@@ -56,6 +56,17 @@ struct PlotPoints {
 // j * 10^i (j = 1..8) below m, e.g. 0.004 for 0.0041, 0.008 for 0.0095.
 float bottom_probability(float m);
 
+// The half width, as a probability, of the 90% Kolmogorov-Smirnov band
+// about an empirical distribution of n_obs observations.
+float band_half_width(std::int32_t n_obs);
+
+// Normal scores of the band's limits about probability f, each limit kept
+// inside (0, 1) so that neither is infinite on the scale.
+struct BandScores {
+  float low, high;
+};
+BandScores band_scores(float f, float half_width);
+
 // Fills points for the distribution pages from data; false, with nothing
 // drawn, when fewer than 2 points (positive ones on a logarithmic axis) remain.
 bool prepare_points(const DistributionData& data, PlotPoints& points);

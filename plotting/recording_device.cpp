@@ -53,6 +53,26 @@ void RecordingDevice::set_dash(double length) {
   records_.push_back(make(Record::Kind::Dash, 0, 0, length));
 }
 
+void RecordingDevice::set_colour(Colour rgb) {
+  Record r = make(Record::Kind::Colour);
+  r.colour = rgb;
+  records_.push_back(std::move(r));
+}
+
+void RecordingDevice::set_line_width(double width) {
+  records_.push_back(make(Record::Kind::Width, 0, 0, width));
+}
+
+void RecordingDevice::fill_polygon(const std::vector<Point>& corners) {
+  Record r = make(Record::Kind::Fill);
+  r.corners = corners;
+  records_.push_back(std::move(r));
+}
+
+void RecordingDevice::symbols(const std::vector<Point>& centres, double height, int code) {
+  for (const Point& c : centres) symbol(c.x, c.y, height, code);
+}
+
 void RecordingDevice::end_page() { records_.push_back(make(Record::Kind::EndPage)); }
 
 void RecordingDevice::close() { records_.push_back(make(Record::Kind::Close)); }
@@ -121,6 +141,20 @@ std::string RecordingDevice::dump() const {
       case Record::Kind::Dash:
         std::snprintf(line, sizeof line, "dash %.4f\n", r.size);
         break;
+      case Record::Kind::Colour:
+        std::snprintf(line, sizeof line, "colour #%06X\n", static_cast<unsigned>(r.colour));
+        break;
+      case Record::Kind::Width:
+        std::snprintf(line, sizeof line, "width %.4f\n", r.size);
+        break;
+      case Record::Kind::Fill:
+        out += "fill";
+        for (const Point& c : r.corners) {
+          std::snprintf(line, sizeof line, " %.4f %.4f", c.x, c.y);
+          out += line;
+        }
+        out += "\n";
+        continue;
       case Record::Kind::EndPage:
         out += "end page\n";
         continue;

@@ -3,11 +3,9 @@
 
 #include <vector>
 
-namespace plotting {
+#include "plotting/device.h"
 
-struct Point {
-  double x, y;
-};
+namespace plotting {
 
 // Points along the natural cubic spline through the knots, parametrised by
 // chord length: every knot appears exactly, with samples between them no

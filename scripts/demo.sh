@@ -38,14 +38,16 @@ demo_varnek() {
 # The screening: the three elements of the CSV survey at once, with the
 # station ids of its id column and the negative numbers read as "below
 # the detection limit", into survey-screen/; the summary table it prints
-# into geoscreen.txt.
+# into geoscreen.txt; the pages in plots.pdf and the whole screening in
+# report.html beside the files.
 demo_geoscreen() {
   cp "$examples/survey.csv" "$demo/"
-  (cd "$demo" && "$build/geoscreen/geoscreen" -i id -c Cu -c Zn -c Pb --negatives detection-limit survey.csv \
-    >geoscreen.txt)
+  (cd "$demo" && "$build/geoscreen/geoscreen" -i id -c Cu -c Zn -c Pb --negatives detection-limit --html \
+    survey.csv >geoscreen.txt)
   echo "geoscreen on survey.csv:"
   echo "  summary table    $demo/geoscreen.txt"
   echo "  result files     $demo/survey-screen/ (summary.csv, anomalies.csv, NAME.edf.csv, ...)"
+  echo "  pages, report    $demo/survey-screen/plots.pdf, $demo/survey-screen/report.html"
 }
 
 demo_dorvane

@@ -6,54 +6,17 @@
 // to 1,000,000 values, up to the log n of the sort.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <random>
 
+#include "bench/geoscreen/survey_column.h"
 #include "geoscreen/column_analysis.h"
 #include "geoscreen/table.h"
 
 namespace {
 
-float three_digits(float x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3g", x);
-  return std::strtof(text, nullptr);
-}
-
-geoscreen::NumericColumn survey_column(std::size_t rows) {
-  std::mt19937_64 random(20261224);
-  std::lognormal_distribution<float> background(std::log(30.0f), 0.6f);
-  std::exponential_distribution<float> anomaly(1 / 90.0f);
-  std::uniform_real_distribution<float> uniform(0, 1);
-  geoscreen::NumericColumn column;
-  column.name = "E01";
-  column.values.resize(rows);
-  column.kinds.assign(rows, geoscreen::FieldKind::number);
-  for (float& v : column.values) {
-    float x = background(random);
-    if (uniform(random) < 0.04f) x += anomaly(random);
-    v = three_digits(x);
-  }
-  std::vector<float> sorted = column.values;
-  std::nth_element(sorted.begin(), sorted.begin() + rows / 50, sorted.end());
-  const float limit = sorted[rows / 50];
-  for (std::size_t r = 0; r < rows; ++r) {
-    if (uniform(random) < 0.003f) {
-      column.kinds[r] = geoscreen::FieldKind::missing;
-      column.values[r] = NAN;
-    } else if (column.values[r] < limit) {
-      column.kinds[r] = geoscreen::FieldKind::below_detection;
-      column.values[r] = limit / 2;
-    }
-  }
-  return column;
-}
-
 void AnalyseColumn(benchmark::State& state) {
-  const auto column = survey_column(static_cast<std::size_t>(state.range(0)));
+  const auto column = bench_geoscreen::survey_column(static_cast<std::size_t>(state.range(0)));
   const geoscreen::AnalysisOptions options;
   for (auto _ : state) {
     auto analysis = geoscreen::analyse_column(column, options);

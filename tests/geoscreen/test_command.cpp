@@ -136,7 +136,7 @@ TEST_F(SoilRun, TheFolderHoldsTheSummaryTheAnomaliesAndThreeFilesPerAnalysedColu
   EXPECT_EQ(run_.status, 1) << run_.err;  // Cr could not be analysed
   const std::set<std::string> expected = {"summary.csv", "anomalies.csv", "Cu.edf.csv", "Cu.jumps.csv",
                                           "Cu.sorted.csv", "Zn.edf.csv",  "Zn.jumps.csv", "Zn.sorted.csv",
-                                          ".geoscreen-files"};
+                                          "plots.pdf", ".geoscreen-files"};
   EXPECT_EQ(files_in(folder_.path() / "soil-screen"), expected);
 
   struct Case { const char* name; const char* header; std::size_t rows; };
@@ -367,15 +367,18 @@ TEST(Command, AStatisticBeyondSinglePrecisionIsEmptyInEveryOutputWithANote) {
   EXPECT_TRUE(column["skewness"].is_number());
 }
 
-// Run again into the same folder with fewer columns, the folder holds that
-// run's files only: Zn's files of the first run go, a file of the user's
-// stays.
+// Run again into the same folder with fewer columns and no pages, the
+// folder holds that run's files only: Zn's files, the pages and the report
+// of the first run go, a file of the user's stays.
 TEST(Command, ARerunWithFewerColumnsLeavesNoFilesOfTheEarlierRun) {
   ScratchFolder folder;
   folder.write("soil.csv", soil);
-  ASSERT_EQ(geoscreen(folder, {"-i", "sample", "-c", "Cu", "-c", "Zn", "-o", "out", "soil.csv"}).status, 0);
+  const ProgramRun first =
+      geoscreen(folder, {"-i", "sample", "-c", "Cu", "-c", "Zn", "--plots", "svg", "--html", "-o", "out", "soil.csv"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  ASSERT_TRUE(fs::exists(folder.path() / "out" / "Zn-1.svg"));
   folder.write("out/notes.txt", "sampled in May\n");
-  const ProgramRun run = geoscreen(folder, {"-i", "sample", "-c", "Cu", "-o", "out", "soil.csv"});
+  const ProgramRun run = geoscreen(folder, {"-i", "sample", "-c", "Cu", "--plots", "none", "-o", "out", "soil.csv"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(files_in(folder.path() / "out"),
             (std::set<std::string>{"summary.csv", "anomalies.csv", "Cu.edf.csv", "Cu.jumps.csv", "Cu.sorted.csv",

@@ -4,7 +4,9 @@
 // all-or-nothing commit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -343,6 +345,56 @@ TEST(OutputFolder, AFileThatCannotBeMadeIsNamedByItsName) {
   } catch (const OutputError& e) {
     EXPECT_EQ(std::string(e.what()), (folder / "summary.csv").string() + ": cannot create: No such file or directory");
   }
+}
+
+// A writer that names its own files (a device writing NAME-1.png ...)
+// works in the scratch folder; its files join the folder at the commit.
+TEST(OutputFolder, ScratchFilesMoveInOnlyAtTheCommit) {
+  test_support::ScratchFolder scratch;
+  const fs::path folder = scratch.path() / "out";
+  const auto listing = [&folder] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto make_pages = [](OutputFolder& out, const std::string& text) {
+    for (const char* name : {"Cu-1.png", "Cu-2.png"}) {
+      std::FILE* file = std::fopen((out.scratch() / name).c_str(), "wb");
+      ASSERT_NE(file, nullptr);
+      std::fputs(text.c_str(), file);
+      std::fclose(file);
+    }
+  };
+  {
+    OutputFolder out(folder);
+    make_pages(out, "old");
+    out.write("a.csv", [](const OutputFolder::Sink& sink) { sink("a\n"); });
+    out.commit();
+  }
+  EXPECT_EQ(listing(), (std::vector<std::string>{manifest, "Cu-1.png", "Cu-2.png", "a.csv"}));
+  {
+    OutputFolder out(folder);  // fails before its commit: nothing changes, nothing is left behind
+    make_pages(out, "new");
+    EXPECT_EQ(listing().size(), 5u);  // the hidden scratch folder, while the run lasts
+  }
+  EXPECT_EQ(listing(), (std::vector<std::string>{manifest, "Cu-1.png", "Cu-2.png", "a.csv"}));
+  EXPECT_EQ(scratch.read("out/Cu-2.png"), "old");
+  {
+    OutputFolder out(folder);
+    make_pages(out, "new");
+    out.commit();
+  }
+  // a.csv, which this run did not make again, goes.
+  EXPECT_EQ(listing(), (std::vector<std::string>{manifest, "Cu-1.png", "Cu-2.png"}));
+  EXPECT_EQ(scratch.read("out/Cu-2.png"), "new");
+  {
+    // The pages were listed as the last run's files too.
+    OutputFolder out(folder);
+    out.write("a.csv", [](const OutputFolder::Sink& sink) { sink("a\n"); });
+    out.commit();
+  }
+  EXPECT_EQ(listing(), (std::vector<std::string>{manifest, "a.csv"}));
 }
 
 TEST(OutputFolder, AFileInTheWayIsAnError) {

@@ -4,6 +4,8 @@
 // fatal end when a file cannot be written.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <unistd.h>
 
 #include <cstdint>
@@ -251,6 +253,51 @@ TEST_F(PlotFile, PngAndSvgGiveOneFilePerPage) {
     }
     read(std::string(r.page1).replace(std::string(r.page1).find("-1"), 2, "-3"), &exists);
     EXPECT_FALSE(exists);
+  }
+}
+
+// A PNG page read back holds, pixel for pixel, the image drawn in memory:
+// colours in their order, every row in its place; through either writer.
+TEST_F(PlotFile, PngPageReadBackHoldsThePixelsOfThePage) {
+  for (const bool quick : {false, true}) {
+    SCOPED_TRACE(quick ? "quick writer" : "cairo's writer");
+    const plotting::CairoOptions options{plotting::letter_landscape, 50, quick};
+    const auto draw = [](plotting::Device& device) {
+      device.begin_page();
+      device.set_colour(0x1F77B4);
+      device.fill_polygon({{1, 1}, {5, 1}, {5, 4}, {1, 4}});
+      device.set_colour(0xD62728);
+      device.set_line_width(0.05);
+      device.move_to(0.5, 7.5);
+      device.line_to(10.5, 0.5);
+      device.set_pen(1);
+      device.text(6, 6, 0.4, 0, "Cu 99.9");
+      device.end_page();
+      device.close();
+    };
+    std::string error;
+    auto png = plotting::CairoDevice::open(file("pixels.png").string(), error, options);
+    ASSERT_TRUE(png) << error;
+    draw(*png);
+    ASSERT_EQ(png->error(), "");
+    auto memory = plotting::CairoDevice::in_memory(options);
+    draw(*memory);
+
+    cairo_surface_t* read_back = cairo_image_surface_create_from_png(file("pixels-1.png").c_str());
+    ASSERT_EQ(cairo_surface_status(read_back), CAIRO_STATUS_SUCCESS);
+    const int width = cairo_image_surface_get_width(read_back), height = cairo_image_surface_get_height(read_back);
+    EXPECT_EQ(width, 550);
+    EXPECT_EQ(height, 425);
+    const unsigned char* data = cairo_image_surface_get_data(read_back);
+    const int stride = cairo_image_surface_get_stride(read_back);
+    int differing = 0;
+    for (int row = 0; row < height; ++row) {
+      const auto* pixels = reinterpret_cast<const std::uint32_t*>(data + row * stride);
+      for (int column = 0; column < width; ++column)
+        differing += (pixels[column] & 0xFFFFFF) != memory->pixel(1, column, row);
+    }
+    EXPECT_EQ(differing, 0);
+    cairo_surface_destroy(read_back);
   }
 }
 

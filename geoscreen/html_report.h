@@ -1,0 +1,46 @@
+// The screening report: one HTML file a geochemist opens in any browser,
+// offline, and prints. It holds everything it shows (the pages as inline
+// SVG, its own style) and forbids itself any other load, so it reads the
+// same wherever it is copied; the exact values stay in the CSV files it
+// links to, beside it in the output folder.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "geoscreen/pages.h"
+#include "geoscreen/result_files.h"
+
+namespace geoscreen {
+
+// Text made safe inside an element and inside a quoted attribute value.
+// Every piece of the table (names, ids, codes) goes through here.
+std::string html_escape(std::string_view text);
+
+// A cairo SVG document made fit to sit inline in an HTML page beside
+// others: the XML declaration dropped, every id and every reference to one
+// prefixed with `prefix` (each page's glyphs and clips would otherwise
+// resolve to the first page's, the ids being the same on every page), and
+// the fixed size replaced by the page's proportions, so it scales to the
+// report's width. `label` names the picture for screen readers.
+std::string inline_svg(std::string_view document, std::string_view prefix, std::string_view label);
+
+// At most this many anomalies of a column are listed in the report; the
+// rest are counted, and all of them are in anomalies.csv.
+inline constexpr std::size_t listed_anomalies = 1000;
+
+struct ReportInput {
+  const Screening& screening;
+  const PageContext& context;  // the table's name and the run's date, as the pages show them
+  // Per column, in the screening's order: its pages as SVG documents
+  // (none for a column not analysed).
+  const std::vector<std::vector<std::string>>& pages;
+};
+
+inline constexpr const char* report_file = "report.html";
+
+// The whole report.html.
+std::string report_html(const ReportInput& input);
+
+}  // namespace geoscreen

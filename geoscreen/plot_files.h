@@ -1,0 +1,39 @@
+// The pages of a screening as files in the output folder (one PDF, or an
+// SVG or PNG file per page) and as SVG documents for the report.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "geoscreen/output_folder.h"
+#include "geoscreen/pages.h"
+#include "geoscreen/result_files.h"
+
+namespace geoscreen {
+
+enum class PlotFormat { pdf, svg, png, none };
+
+inline constexpr int default_dots_per_inch = 150;
+
+struct PlotOptions {
+  PlotFormat format = PlotFormat::pdf;
+  int dots_per_inch = default_dots_per_inch;  // PNG pages
+};
+
+// The file name of the PDF holding every analysed column's pages.
+inline constexpr const char* plots_pdf = "plots.pdf";
+
+// Writes the pages of every analysed column, in table order, into
+// `folder` (the output folder's scratch, from where its commit moves
+// them): all of them in plots.pdf, or NAME-1.svg ... NAME-3.svg (or .png),
+// NAME the column's file stem; nothing with PlotFormat::none. Throws
+// OutputError.
+void write_plot_files(const std::filesystem::path& folder, const Screening& screening,
+                      const PageContext& context, const PlotOptions& options);
+
+// Each column's pages as SVG documents, in the screening's order (none
+// for a column not analysed).
+std::vector<std::vector<std::string>> svg_pages(const Screening& screening, const PageContext& context);
+
+}  // namespace geoscreen

@@ -1,0 +1,199 @@
+// The HTML report on hand-built screenings: escaping of everything that
+// comes from the table, the summary table's rows and rounding, a column's
+// files, thresholds, pages and anomalies, and pages made fit to sit inline
+// side by side.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "geoscreen/html_report.h"
+
+namespace {
+
+using namespace geoscreen;
+
+std::size_t occurrences(const std::string& text, const std::string& piece) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+TEST(HtmlEscape, MarkupCharactersOnlyAndEachOnce) {
+  struct Case { const char* text; const char* escaped; };
+  for (const Case& c : {Case{"Cu ppm", "Cu ppm"}, {"", ""}, {"a<b>c", "a&lt;b&gt;c"}, {"&amp;", "&amp;amp;"},
+                        {"say \"hi\"", "say &quot;hi&quot;"}, {"it's", "it&#39;s"},
+                        {"\xc2\xb5g/g \xc3\x98", "\xc2\xb5g/g \xc3\x98"}}) {
+    EXPECT_EQ(html_escape(c.text), c.escaped) << c.text;
+  }
+}
+
+// Two pages as cairo writes them: the same glyph and clip ids on both.
+std::string cairo_page(const std::string& glyph) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+         "width=\"792pt\" height=\"612pt\" viewBox=\"0 0 792 612\" version=\"1.1\">\n"
+         "<defs>\n<g>\n<symbol overflow=\"visible\" id=\"glyph0-1\">\n<path d=\"" + glyph + "\"/>\n</symbol>\n"
+         "</g>\n<clipPath id=\"clip1\">\n<path d=\"M 0 0 L 10 0 L 10 10 Z\"/>\n</clipPath>\n</defs>\n"
+         "<g clip-path=\"url(#clip1)\" clip-rule=\"nonzero\">\n"
+         "<use xlink:href=\"#glyph0-1\" x=\"72\" y=\"40\"/>\n</g>\n</svg>\n";
+}
+
+TEST(InlineSvg, IdsAndReferencesPrefixedSizeLeftToTheStyle) {
+  const std::string svg = inline_svg(cairo_page("M 1 1"), "p1-", "Cu, page 1 of 3");
+  EXPECT_EQ(svg.find("<?xml"), std::string::npos);
+  EXPECT_EQ(svg.rfind("<svg viewBox=\"0 0 792 612\" role=\"img\" aria-label=\"Cu, page 1 of 3\">", 0), 0u) << svg;
+  EXPECT_EQ(svg.find("width=\"792pt\""), std::string::npos);
+  EXPECT_EQ(svg.find("://"), std::string::npos);  // no namespace URIs, nothing that looks like a link
+  for (const char* piece : {"id=\"p1-glyph0-1\"", "id=\"p1-clip1\"", "url(#p1-clip1)", "xlink:href=\"#p1-glyph0-1\""})
+    EXPECT_NE(svg.find(piece), std::string::npos) << piece;
+  EXPECT_EQ(occurrences(svg, "\"glyph0-1\""), 0u);
+  EXPECT_EQ(occurrences(svg, "#glyph0-1"), 0u);
+  EXPECT_EQ(svg.substr(svg.size() - 6), "</svg>");
+  // The label is text from the table, escaped like the rest.
+  EXPECT_NE(inline_svg(cairo_page(""), "p-", "<Cu & \"Zn\">").find("aria-label=\"&lt;Cu &amp; &quot;Zn&quot;&gt;\""),
+            std::string::npos);
+  EXPECT_EQ(inline_svg("not an svg document", "p-", "x"), "");
+}
+
+// A table of five rows whose id column holds markup, and two columns: one
+// analysed with two anomalies, one with a single value, not analysed.
+struct Fixture {
+  Table table;
+  std::vector<ColumnAnalysis> columns;
+  std::vector<std::vector<std::string>> pages;
+
+  Fixture() {
+    table.path = "data/<survey> & co.csv";  // the pages' and the report's name is the caller's
+    table.names = {"id", "Cu <ppm>", "Au"};
+    table.lines = {2, 3, 4, 5, 6};
+    table.ids = {"MEU-001", "<script>alert(1)</script>", "MEU-003", "MEU-\"4\"", "MEU-005"};
+
+    ColumnAnalysis cu;
+    cu.name = "Cu <ppm>";
+    cu.analysed = true;
+    cu.counts = {.n = 4, .missing = 1, .below_detection = 0, .above_limit = 0, .left_out = 0};
+    cu.summary = {21.5f, 3.25f, 0.5f, 2.0f, 1.5f};
+    cu.mixture_flag = 1;  // contamination index above 1: no mixture estimates
+    cu.median = 12.3456789;
+    cu.mad = 0.00123456;
+    cu.q1 = 10, cu.q3 = 15, cu.p95 = 40, cu.p98 = 45.5;
+    cu.tukey_upper = 22.5, cu.tukey_upper_log = 31.25, cu.median_2mad = 12.5, cu.mean_2sd = 28;
+    cu.anomalies = {{.row = 1, .value = 48.25f, .exceeds = 0b11111}, {.row = 3, .value = 23, .exceeds = 0b00101}};
+    columns.push_back(cu);
+
+    ColumnAnalysis au;
+    au.name = "Au";
+    au.status = "only 1 value";
+    au.counts = {.n = 1, .missing = 4, .below_detection = 0, .above_limit = 0, .left_out = 0};
+    columns.push_back(au);
+
+    pages = {{cairo_page("M 1 1"), cairo_page("M 2 2"), cairo_page("M 3 3")}, {}};
+  }
+
+  std::string report() const {
+    const Screening screening{table, columns, file_stems(columns)};
+    const PageContext context{.table = "<survey> & co.csv", .date = "2026-12-24"};
+    return report_html({screening, context, pages});
+  }
+};
+
+TEST(HtmlReport, SelfContainedDocumentNamingTheTableTheRowsAndTheDate) {
+  const std::string html = Fixture().report();
+  EXPECT_EQ(html.rfind("<!DOCTYPE html>\n<html lang=\"en\">", 0), 0u);
+  EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
+  EXPECT_NE(html.find("content=\"default-src 'none'; style-src 'unsafe-inline'; img-src data:\""),
+            std::string::npos);
+  EXPECT_NE(html.find("<title>Screening of &lt;survey&gt; &amp; co.csv</title>"), std::string::npos);
+  EXPECT_NE(html.find("<h1>Screening of &lt;survey&gt; &amp; co.csv</h1>"), std::string::npos);
+  EXPECT_NE(html.find("5 rows, 1 analysed of 2 columns screened; 2026-12-24, geoscreen "), std::string::npos);
+  EXPECT_NE(html.find("@media print"), std::string::npos);
+  // Nothing to fetch and nothing to run.
+  EXPECT_EQ(html.find("://"), std::string::npos);
+  EXPECT_EQ(html.find("<script"), std::string::npos);
+  EXPECT_EQ(html.find("<link"), std::string::npos);
+  EXPECT_EQ(html.find(" src="), std::string::npos);
+  EXPECT_EQ(html.substr(html.size() - 8), "</html>\n");
+}
+
+TEST(HtmlReport, TableTextIsEscapedWherePlaced) {
+  const std::string html = Fixture().report();
+  EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+  EXPECT_NE(html.find("MEU-&quot;4&quot;"), std::string::npos);
+  EXPECT_NE(html.find("<h2>Cu &lt;ppm&gt;</h2>"), std::string::npos);
+  EXPECT_EQ(html.find("Cu <ppm>"), std::string::npos);
+  // The name is made safe for a file, so anchor and links need no escaping.
+  EXPECT_NE(html.find("<a href=\"#column-Cu_ppm_\">Cu &lt;ppm&gt;</a>"), std::string::npos);
+  EXPECT_NE(html.find("<section class=\"column\" id=\"column-Cu_ppm_\">"), std::string::npos);
+}
+
+TEST(HtmlReport, SummaryRowsRoundedForReading) {
+  const std::string html = Fixture().report();
+  // n, missing, below DL, left out, median, MAD, P95, P98, fences, med+2MAD,
+  // mean+2SD, background (none: mixture not valid), flagged repeats, anomalies.
+  EXPECT_NE(html.find("<td>4</td><td>1</td><td>0</td><td>0</td><td>12.35</td><td>0.001235</td>"
+                      "<td>40</td><td>45.5</td><td>22.5</td><td>31.25</td><td>12.5</td><td>28</td>"
+                      "<td>-</td><td>0</td><td>2</td><td class=\"text\">ok</td>"),
+            std::string::npos)
+      << html;
+  // A column not analysed: its counts, dashes, and why.
+  EXPECT_NE(html.find("<a href=\"#column-Au\">Au</a></td><td>1</td><td>4</td><td>0</td><td>0</td><td>-</td>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<td class=\"text\">not analysed: only 1 value</td>"), std::string::npos);
+  EXPECT_NE(html.find("<p>Not analysed: only 1 value.</p>"), std::string::npos);
+}
+
+TEST(HtmlReport, ColumnFilesThresholdsPagesAndAnomalies) {
+  const std::string html = Fixture().report();
+  for (const char* link : {"<a href=\"summary.csv\">", "<a href=\"anomalies.csv\">",
+                           "<a href=\"Cu_ppm_.edf.csv\">Cu_ppm_.edf.csv</a>", "<a href=\"Cu_ppm_.jumps.csv\">",
+                           "<a href=\"Cu_ppm_.sorted.csv\">"})
+    EXPECT_NE(html.find(link), std::string::npos) << link;
+  EXPECT_EQ(html.find("Au.edf.csv"), std::string::npos);  // not analysed: no files written
+  EXPECT_NE(html.find("<p>n = 4; 1 missing</p>"), std::string::npos);
+  EXPECT_NE(html.find("Thresholds: Tukey fence 22.5; Tukey fence (logs) 31.25; median + 2 MAD 12.5; "
+                      "mean + 2 SD 28; P98 45.5</p>"),
+            std::string::npos);
+
+  // Three pages of the analysed column, in order, each with ids of its own.
+  EXPECT_EQ(occurrences(html, "<figure class=\"page\">"), 3u);
+  const std::size_t first = html.find("id=\"column-Cu_ppm_-1-glyph0-1\">\n<path d=\"M 1 1\"");
+  const std::size_t second = html.find("id=\"column-Cu_ppm_-2-glyph0-1\">\n<path d=\"M 2 2\"");
+  const std::size_t third = html.find("id=\"column-Cu_ppm_-3-glyph0-1\">\n<path d=\"M 3 3\"");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, third);
+  EXPECT_NE(html.find("<figcaption>Cu &lt;ppm&gt;, page 2 of 3</figcaption>"), std::string::npos);
+
+  EXPECT_NE(html.find("<h3>Anomalies: 2</h3>"), std::string::npos);
+  EXPECT_NE(html.find("<tr><td class=\"text\">&lt;script&gt;alert(1)&lt;/script&gt;</td><td>48.25</td>"
+                      "<td class=\"text\">Tukey fence, Tukey fence (logs), median + 2 MAD, mean + 2 SD, P98</td></tr>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<tr><td class=\"text\">MEU-&quot;4&quot;</td><td>23</td>"
+                      "<td class=\"text\">Tukey fence, median + 2 MAD</td></tr>"),
+            std::string::npos);
+}
+
+TEST(HtmlReport, RowLineIsTheIdWithoutAnIdColumn) {
+  Fixture f;
+  f.table.ids.clear();
+  const std::string html = f.report();
+  EXPECT_NE(html.find("<tr><td class=\"text\">3</td><td>48.25</td>"), std::string::npos);
+  EXPECT_NE(html.find("<tr><td class=\"text\">5</td><td>23</td>"), std::string::npos);
+}
+
+TEST(HtmlReport, LongListsOfAnomaliesStopAtTheLimitAndPointToTheFile) {
+  Fixture f;
+  f.table.ids.assign(listed_anomalies + 1, "S");
+  f.table.lines.assign(listed_anomalies + 1, 2);
+  f.columns[0].anomalies.assign(listed_anomalies + 1, Anomaly{.row = 0, .value = 50, .exceeds = 1});
+  const std::string html = f.report();
+  EXPECT_NE(html.find(std::to_string(listed_anomalies + 1) + " are in <a href=\"anomalies.csv\">"),
+            std::string::npos);
+  EXPECT_EQ(occurrences(html, "<tr><td class=\"text\">S</td>"), listed_anomalies);
+
+  f.columns[0].anomalies.clear();
+  EXPECT_NE(f.report().find("<h3>Anomalies: 0</h3>\n<p>No value is above a threshold.</p>"), std::string::npos);
+}
+
+}  // namespace
