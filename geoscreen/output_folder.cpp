@@ -47,11 +47,15 @@ std::vector<fs::path> listed_files(const fs::path& folder) {
 }  // namespace
 
 OutputFolder::OutputFolder(fs::path folder) : folder_(std::move(folder)) {
+  if (folder_.empty()) throw OutputError("the output folder's name is empty");
+  // A file in the way is said so; making folders over it would say only
+  // "Not a directory".
   std::error_code error;
-  fs::create_directories(folder_, error);
-  if (error || !fs::is_directory(folder_))
+  const bool in_the_way = fs::exists(fs::symlink_status(folder_, error)) && !fs::is_directory(folder_, error);
+  if (!in_the_way) fs::create_directories(folder_, error);
+  if (in_the_way || error || !fs::is_directory(folder_))
     throw OutputError(folder_.string() + ": cannot make the output folder" +
-                      (error ? ": " + error.message() : ": a file of that name is in the way"));
+                      (error && !in_the_way ? ": " + error.message() : ": a file of that name is in the way"));
 }
 
 OutputFolder::~OutputFolder() {

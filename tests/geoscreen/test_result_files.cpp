@@ -401,6 +401,18 @@ TEST(OutputFolder, AFileInTheWayIsAnError) {
   test_support::ScratchFolder scratch;
   scratch.write("taken", "x");
   EXPECT_THROW(OutputFolder(scratch.path() / "taken"), OutputError);
+  struct Case { fs::path folder; std::string message; };
+  for (const Case& c : {Case{scratch.path() / "taken",
+                             (scratch.path() / "taken").string() +
+                                 ": cannot make the output folder: a file of that name is in the way"},
+                        {"", "the output folder's name is empty"}}) {
+    try {
+      OutputFolder out(c.folder);
+      ADD_FAILURE() << "no error for " << c.folder;
+    } catch (const OutputError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
 }
 
 }  // namespace
