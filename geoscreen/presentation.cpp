@@ -45,7 +45,7 @@ std::string readable(double v) {
     text.erase(text.find_last_not_of('0') + 1);
     if (text.back() == '.') text.pop_back();
   }
-  if (text == "-0") text = "0";
+  if (text == "-0") return "0";
   return text;
 }
 

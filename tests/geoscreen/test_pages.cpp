@@ -15,7 +15,6 @@
 #include <functional>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -757,6 +756,19 @@ TEST_F(LargeColumn, PagesDrawAFewThousandSymbolsAndSayTheyAreThinned) {
   }
 }
 
+// The SVG text with cairo's surface numbers (id="surface12") taken out.
+std::string without_surface_numbers(const std::string& svg) {
+  const std::string mark = "id=\"surface";
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t at; (at = svg.find(mark, from)) != std::string::npos;) {
+    out.append(svg, from, at + mark.size() - from);
+    from = at + mark.size();
+    while (from < svg.size() && svg[from] >= '0' && svg[from] <= '9') ++from;
+  }
+  return out.append(svg, from);
+}
+
 TEST_F(LargeColumn, EachPageFileStaysUnderHalfAMegabyte) {
   const auto folder =
       std::filesystem::temp_directory_path() / ("geoscreen-pages-" + std::to_string(getpid()));
@@ -809,7 +821,7 @@ TEST(Reproducible, SameColumnAndDateGiveTheSameBytes) {
     geoscreen::draw_column_pages(*device, copper(), context());
     device->close();
     const std::string pages = device->page_svg(1) + device->page_svg(2) + device->page_svg(3);
-    return std::regex_replace(pages, std::regex("id=\"surface[0-9]+\""), "id=\"surface\"");
+    return without_surface_numbers(pages);
   };
   const std::string svg_first = svg(), svg_second = svg();
   EXPECT_TRUE(svg_first == svg_second);

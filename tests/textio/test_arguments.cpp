@@ -2,10 +2,10 @@
 // anything else is refused before the dialogue starts.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "project_version.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -67,9 +67,8 @@ TEST(Arguments, VersionIsTheProjectsForBothPrograms) {
   const auto dorvane = test_support::run_program(DORVANE_BIN, "", folder.path(), {}, {"--version"});
   EXPECT_EQ(varnek.status, 0);
   EXPECT_EQ(dorvane.status, 0);
-  EXPECT_TRUE(std::regex_match(varnek.out, std::regex("varnek [0-9]+\\.[0-9]+\\.[0-9]+\n")))
-      << varnek.out;
-  EXPECT_EQ(dorvane.out, "dorvane" + varnek.out.substr(6));
+  EXPECT_EQ(varnek.out, std::string("varnek ") + project_version + "\n");
+  EXPECT_EQ(dorvane.out, std::string("dorvane ") + project_version + "\n");
 }
 
 }  // namespace
