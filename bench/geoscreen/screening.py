@@ -6,7 +6,9 @@
 1. The survey table of 100,000 rows and 20 element columns from the shared
    generator, screened whole by geoscreen and by the base-R peer, called as
    the peers' README says, alternating, ROUNDS runs each: the medians and
-   their ratio (goal: geoscreen at least 10x faster).
+   their ratio (goal: geoscreen at least 10x faster). The peer draws no
+   pages in this job, so geoscreen is given --plots none; its default PDF
+   pages are timed against the peer's pages by bench-geoscreen-pages.sh.
 2. geoscreen's peak resident memory on that table (the kernel's count for
    the child alone) against three times the table's numbers held as doubles,
    rows x element columns x 8 bytes (goal: under it).
@@ -66,7 +68,7 @@ def against_r(geoscreen, peers, rounds):
     table = "survey.csv"
     generate(peers, 100_000, 20, table)
     programs = {
-        "geoscreen": ([geoscreen, table, "-i", "id", "-o", "out-geoscreen"], "out-geoscreen"),
+        "geoscreen": ([geoscreen, table, "-i", "id", "-o", "out-geoscreen", "--plots", "none"], "out-geoscreen"),
         "R": (["Rscript", os.path.join(peers, "screen.R"), table, "id", "out-r"], "out-r"),
     }
     runs = {name: [] for name in programs}
@@ -98,7 +100,7 @@ def growth(geoscreen, peers, runs):
         with open(f"single-{n}.csv", "wb") as out:
             out.writelines(lines[:n + 1])
     del lines
-    argv = {n: [geoscreen, f"single-{n}.csv", "-i", "id", "-o", f"out-{n}", "-q"] for n in LENGTHS}
+    argv = {n: [geoscreen, f"single-{n}.csv", "-i", "id", "-o", f"out-{n}", "-q", "--plots", "none"] for n in LENGTHS}
     for n in LENGTHS:  # a warm-up each, to have the tables in the page cache
         Run(argv[n], f"out-{n}")
     measured = {n: [] for n in LENGTHS}
