@@ -45,7 +45,7 @@ void check_table(const Table& table, std::string_view text, const ReadOptions& o
     previous = column.index;
     check(column.values.size() == rows && column.kinds.size() == rows);
     for (std::size_t i = 0; i < rows; ++i) {
-      float value = column.values[i];
+      double value = column.values[i];
       switch (column.kinds[i]) {
         case FieldKind::missing: check(std::isnan(value)); break;
         case FieldKind::number:

@@ -33,7 +33,7 @@ void take_values(const NumericColumn& column, bool log10, ColumnAnalysis& a, std
       case FieldKind::above_limit: ++counts.above_limit; break;
       case FieldKind::number: break;
     }
-    float value = column.values[r];
+    float value = static_cast<float>(column.values[r]);
     if (std::isnan(value) || (log10 && !(value > 0))) {
       ++counts.left_out;
       continue;

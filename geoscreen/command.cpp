@@ -172,7 +172,7 @@ std::vector<ColumnAnalysis> analyse_columns(Table& table, const AnalysisOptions&
     messages.progress(fmt::format("analysing {} ({} of {})", column.name, analyses.size() + 1,
                                   table.columns.size()));
     analyses.push_back(analyse_column(column, options));
-    std::vector<float>().swap(column.values);
+    std::vector<double>().swap(column.values);
     std::vector<FieldKind>().swap(column.kinds);
   }
   messages.end_progress();

@@ -11,15 +11,32 @@ namespace geoscreen {
 
 namespace {
 
-// A float holds 10^0 to 10^10 exactly (5^10 < 2^24), and every integer
-// below 2^24: a quotient or product of two such values is rounded once,
-// so it is the nearest float to the decimal number (the classic fast path).
-constexpr std::array<float, 11> exact_powers_of_ten = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                                       1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-constexpr std::uint64_t exact_integer_limit = std::uint64_t{1} << 24;
-static_assert(FLT_EVAL_METHOD == 0, "float operations must round to single precision");
+// The classic fast path: a float holds 10^0 to 10^10 exactly (5^10 <
+// 2^24) and every integer below 2^24, a double 10^0 to 10^22 and every
+// integer below 2^53. A quotient or product of two such values is rounded
+// once, so it is the nearest value of the type to the decimal number.
+template <class Real>
+struct Exact;
+template <>
+struct Exact<float> {
+  static constexpr int max_power = 10;
+  static constexpr std::uint64_t integer_limit = std::uint64_t{1} << 24;
+};
+template <>
+struct Exact<double> {
+  static constexpr int max_power = 22;
+  static constexpr std::uint64_t integer_limit = std::uint64_t{1} << 53;
+};
+template <class Real>
+constexpr std::array<Real, 23> powers_of_ten = [] {
+  std::array<Real, 23> powers{};
+  Real power = 1;
+  for (int k = 0; k <= Exact<Real>::max_power; ++k, power *= 10) powers[std::size_t(k)] = power;
+  return powers;
+}();
+static_assert(FLT_EVAL_METHOD == 0, "float operations must round to their own precision");
 
-// Exponents beyond this are far past any float; holding them there keeps
+// Exponents beyond this are far past any double; holding them there keeps
 // the arithmetic on them from overflowing.
 constexpr long exponent_cap = 100000;
 
@@ -79,14 +96,15 @@ bool scan_decimal(std::string_view text, bool decimal_comma, DecimalText& number
 }
 
 // Step 2: the exact path, when the digits and the power of ten are both
-// floats exactly.
-bool exact_value(const DecimalText& number, float& value) {
-  if (number.significant_digits > 18 || number.significand >= exact_integer_limit) return false;
+// held exactly.
+template <class Real>
+bool exact_value(const DecimalText& number, Real& value) {
+  if (number.significant_digits > 18 || number.significand >= Exact<Real>::integer_limit) return false;
   long scale = number.exponent - number.fraction_digits;
-  if (scale < -10 || scale > 10) return false;
-  float digits = static_cast<float>(number.significand);
-  float magnitude = scale < 0 ? digits / exact_powers_of_ten[std::size_t(-scale)]
-                              : digits * exact_powers_of_ten[std::size_t(scale)];
+  if (scale < -Exact<Real>::max_power || scale > Exact<Real>::max_power) return false;
+  Real digits = static_cast<Real>(number.significand);
+  Real magnitude = scale < 0 ? digits / powers_of_ten<Real>[std::size_t(-scale)]
+                             : digits * powers_of_ten<Real>[std::size_t(scale)];
   value = number.negative ? -magnitude : magnitude;
   return true;
 }
@@ -94,7 +112,8 @@ bool exact_value(const DecimalText& number, float& value) {
 // Step 3: every other number goes through from_chars, which rounds
 // correctly; it takes no '+', no ',' mark and no 'D' exponent, so those
 // forms are rewritten first.
-bool rounded_value(std::string_view text, const DecimalText& number, float& value) {
+template <class Real>
+bool rounded_value(std::string_view text, const DecimalText& number, Real& value) {
   const char* begin = number.mantissa_begin;
   const char* end = text.data() + text.size();
   std::string rewritten;
@@ -109,10 +128,10 @@ bool rounded_value(std::string_view text, const DecimalText& number, float& valu
     begin = rewritten.data();
     end = begin + rewritten.size();
   }
-  float magnitude = 0;
+  Real magnitude = 0;
   auto [last, error] = std::from_chars(begin, end, magnitude, std::chars_format::general);
   if (error == std::errc::result_out_of_range) {
-    // Too large is not a float; too small is zero.
+    // Too large is not a number of the type; too small is zero.
     if (number.magnitude + number.exponent >= 0) return false;
     magnitude = 0;
   } else if (error != std::errc() || last != end) {
@@ -125,9 +144,10 @@ bool rounded_value(std::string_view text, const DecimalText& number, float& valu
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 // The common field first: at most 18 digits with an optional mark and no
-// exponent, whose digits and power of ten are floats exactly. Any other
+// exponent, whose digits and power of ten are held exactly. Any other
 // number, and any text, goes the long way.
-[[gnu::always_inline]] inline bool short_decimal(std::string_view text, bool decimal_comma, float& value) {
+template <class Real>
+[[gnu::always_inline]] inline bool short_decimal(std::string_view text, bool decimal_comma, Real& value) {
   const char* p = text.data();
   const char* end = p + text.size();
   bool negative = p < end && *p == '-';
@@ -142,31 +162,51 @@ char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
     fraction = p - mark;
     count += fraction;
   }
-  if (p != end || count == 0 || count > 18 || digits >= exact_integer_limit || fraction > 10) return false;
-  float magnitude = static_cast<float>(digits) / exact_powers_of_ten[std::size_t(fraction)];
+  if (p != end || count == 0 || count > 18 || digits >= Exact<Real>::integer_limit ||
+      fraction > Exact<Real>::max_power)
+    return false;
+  Real magnitude = static_cast<Real>(digits) / powers_of_ten<Real>[std::size_t(fraction)];
   value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+template <class Real>
+bool parse_decimal(std::string_view text, bool decimal_comma, Real& value) {
+  if (short_decimal(text, decimal_comma, value)) return true;
+  DecimalText number;
+  if (!scan_decimal(text, decimal_comma, number)) return false;
+  if (number.significant_digits == 0) {
+    value = number.negative ? -Real{0} : Real{0};
+    return true;
+  }
+  return exact_value(number, value) || rounded_value(text, number, value);
+}
+
+// A number read in the precision, held as a double (a float widens exactly).
+bool parse_in(std::string_view text, bool decimal_comma, Precision precision, double& value) {
+  if (precision == Precision::double_precision) return parse_decimal(text, decimal_comma, value);
+  float single = 0;
+  if (!parse_decimal(text, decimal_comma, single)) return false;
+  value = single;
   return true;
 }
 
 }  // namespace
 
 bool parse_number(std::string_view text, bool decimal_comma, float& value) {
-  if (short_decimal(text, decimal_comma, value)) return true;
-  DecimalText number;
-  if (!scan_decimal(text, decimal_comma, number)) return false;
-  if (number.significant_digits == 0) {
-    value = number.negative ? -0.0f : 0.0f;
-    return true;
-  }
-  return exact_value(number, value) || rounded_value(text, number, value);
+  return parse_decimal(text, decimal_comma, value);
 }
 
-bool beyond_float_range(std::string_view text, bool decimal_comma) {
+bool parse_number(std::string_view text, bool decimal_comma, double& value) {
+  return parse_decimal(text, decimal_comma, value);
+}
+
+bool beyond_range(std::string_view text, bool decimal_comma, Precision precision) {
   text = trim_blanks(text);
   if (!text.empty() && (text.front() == '<' || text.front() == '>')) text = trim_blanks(text.substr(1));
   DecimalText number;
-  float value = 0;
-  return scan_decimal(text, decimal_comma, number) && !parse_number(text, decimal_comma, value);
+  double value = 0;
+  return scan_decimal(text, decimal_comma, number) && !parse_in(text, decimal_comma, precision, value);
 }
 
 bool is_missing_code(std::string_view text) {
@@ -181,16 +221,16 @@ bool is_missing_code(std::string_view text) {
   return false;
 }
 
-FieldValue classify_field(std::string_view text, bool decimal_comma, NegativeRule negatives) {
+FieldValue classify_field(std::string_view text, bool decimal_comma, NegativeRule negatives, Precision precision) {
   text = trim_blanks(text);
-  float x = 0;
-  if (short_decimal(text, decimal_comma, x) || parse_number(text, decimal_comma, x)) {
+  double x = 0;
+  if (parse_in(text, decimal_comma, precision, x)) {
     if (negatives == NegativeRule::detection_limit && x < 0) return {FieldClass::below_detection, -x};
     return {FieldClass::number, x};
   }
   if (is_missing_code(text)) return {FieldClass::missing, 0};
   if (text.front() == '<' || text.front() == '>') {
-    if (parse_number(trim_blanks(text.substr(1)), decimal_comma, x))
+    if (parse_in(trim_blanks(text.substr(1)), decimal_comma, precision, x))
       return {text.front() == '<' ? FieldClass::below_detection : FieldClass::above_limit, x};
   }
   return {FieldClass::text, 0};

@@ -13,26 +13,30 @@ enum class FieldClass : std::uint8_t { number, missing, below_detection, above_l
 
 struct FieldValue {
   FieldClass kind = FieldClass::text;
-  float value = 0;  // the number, or the x of "<x" and ">x"; 0 for missing and text
+  double value = 0;  // the number, or the x of "<x" and ">x"; 0 for missing and text
 };
 
 // A decimal number: optional sign, digits with an optional decimal mark,
 // an optional exponent (E, e, D or d, optional sign, digits). The mark is
-// '.', or also ',' when decimal_comma. Read to the nearest float; a value
-// too large for a float is not a number, one too small becomes zero.
+// '.', or also ',' when decimal_comma. Read to the nearest value of the
+// type (correctly rounded, once); a value too large for it is not a
+// number, one too small becomes zero.
 bool parse_number(std::string_view text, bool decimal_comma, float& value);
+bool parse_number(std::string_view text, bool decimal_comma, double& value);
 
 // Whether a field that is not a number has a number's form all the same,
-// too large for a float (with "<" or ">" before it, or without).
-bool beyond_float_range(std::string_view text, bool decimal_comma);
+// too large for the precision (with "<" or ">" before it, or without).
+bool beyond_range(std::string_view text, bool decimal_comma, Precision precision);
 
 // An empty field or one of the codes NA, N/A, NaN, n.a., nd, n.d., -, --, ?
 // in any letter case. The text is already trimmed.
 bool is_missing_code(std::string_view text);
 
-// What a field says, blanks around it ignored. Under
-// NegativeRule::detection_limit a negative number -x is read as "<x".
-FieldValue classify_field(std::string_view text, bool decimal_comma, NegativeRule negatives);
+// What a field says, blanks around it ignored, its number read to the
+// nearest value of the precision. Under NegativeRule::detection_limit a
+// negative number -x is read as "<x".
+FieldValue classify_field(std::string_view text, bool decimal_comma, NegativeRule negatives,
+                          Precision precision = Precision::double_precision);
 
 // The text without blanks and tabs at either end.
 inline std::string_view trim_blanks(std::string_view text) {

@@ -26,7 +26,7 @@ std::string TableError::to_string() const {
 
 namespace {
 
-constexpr float not_entered = std::numeric_limits<float>::quiet_NaN();
+constexpr double not_entered = std::numeric_limits<double>::quiet_NaN();
 constexpr std::int64_t line_limit = std::numeric_limits<std::int32_t>::max();
 
 // A field in a message, quoted; a long one cut to its start (at a UTF-8
@@ -39,15 +39,17 @@ std::string quoted(std::string_view text) {
   return "\"" + std::string(text.substr(0, cut)) + "...\" (" + std::to_string(text.size()) + " bytes)";
 }
 
-std::string not_a_number(std::string_view text, bool decimal_comma) {
-  if (beyond_float_range(text, decimal_comma))
-    return quoted(text) + " is beyond the range of single-precision numbers (3.4e38)";
+std::string not_a_number(std::string_view text, bool decimal_comma, Precision precision) {
+  if (beyond_range(text, decimal_comma, precision))
+    return quoted(text) + (precision == Precision::single_precision
+                               ? " is beyond the range of single-precision numbers (3.4e38)"
+                               : " is beyond the range of double-precision numbers (1.8e308)");
   return quoted(text) + " is not a number";
 }
 
 // The value a classified field brings into the analysis; NaN when it
 // brings none (missing, or "<x" under the drop rule).
-float entered_value(const FieldValue& field, DetectionRule rule) {
+double entered_value(const FieldValue& field, DetectionRule rule) {
   switch (field.kind) {
     case FieldClass::number:
     case FieldClass::above_limit: return field.value;
@@ -116,7 +118,7 @@ struct ColumnState {
   bool read = false;         // classified into values and kinds
   bool named = false;        // asked for by name or number: text is an error
   std::string note;          // why a column found by default was left out
-  std::vector<float> values;
+  std::vector<double> values;
   std::vector<FieldKind> kinds;
 };
 
@@ -168,13 +170,13 @@ class TableReader {
       FieldValue value{FieldClass::missing, 0};
       if (field) {
         if (field->plain) {
-          value = classify_field(field->view(), decimal_comma_, options_.negatives);
+          value = classify_field(field->view(), decimal_comma_, options_.negatives, options_.precision);
         } else {
-          value = classify_field(content_of(*field), decimal_comma_, options_.negatives);
+          value = classify_field(content_of(*field), decimal_comma_, options_.negatives, options_.precision);
         }
       }
       if (value.kind == FieldClass::text) {
-        TableError bad = error(line, table_.names[j], not_a_number(content_of(*field), decimal_comma_));
+        TableError bad = error(line, table_.names[j], not_a_number(content_of(*field), decimal_comma_, options_.precision));
         if (state.named) return bad;
         leave_out(state, bad);
         continue;
@@ -233,7 +235,7 @@ class TableReader {
   void leave_out(ColumnState& state, const TableError& reason) {
     state.read = false;
     state.note = reason.to_string() + "; the column is left out";
-    std::vector<float>().swap(state.values);
+    std::vector<double>().swap(state.values);
     std::vector<FieldKind>().swap(state.kinds);
   }
 

@@ -1,7 +1,8 @@
 // A survey table read whole: a CSV-like text with an optional header line,
 // any number of rows. Fields of the analysed columns are classified once
-// (number, missing code, "<x", ">x", text) and kept as single-precision
-// values, read to the nearest float as the interactive programs read them.
+// (number, missing code, "<x", ">x", text) and kept as values read to the
+// nearest double, or to the nearest float as the interactive programs read
+// them when the single-precision engine asks for that.
 #pragma once
 
 #include <cstdint>
@@ -17,12 +18,15 @@ enum class Delimiter { automatic, comma, semicolon, tab, space };
 enum class DetectionRule { half, value, drop };
 // Whether "-x" is a negative value or a laboratory's "<x".
 enum class NegativeRule { value, detection_limit };
+// What a decimal number is read to: the nearest double, or the nearest float.
+enum class Precision { double_precision, single_precision };
 
 struct ReadOptions {
   Delimiter delimiter = Delimiter::automatic;
   bool no_header = false;  // the first line holds data, not names
   DetectionRule detection = DetectionRule::half;
   NegativeRule negatives = NegativeRule::value;
+  Precision precision = Precision::double_precision;
 };
 
 // What one field of a numeric column turned out to be.
@@ -34,7 +38,7 @@ struct NumericColumn {
   // One per row: the value that enters the analysis (x/2 or x for "<x"
   // by the rule, x for ">x"), NaN where none enters: a missing field, or
   // "<x" under the drop rule (kind below_detection, counted as left out).
-  std::vector<float> values;
+  std::vector<double> values;
   std::vector<FieldKind> kinds;  // one per row
   // (geoscreen releases both once the column is analysed.)
 };

@@ -36,7 +36,7 @@ void AnalyseColumnAllDistinct(benchmark::State& state) {
   std::mt19937_64 random(7);
   std::lognormal_distribution<float> background(std::log(30.0f), 0.6f);
   column.values.resize(rows);
-  for (float& v : column.values) v = background(random);
+  for (double& v : column.values) v = background(random);
   column.kinds.assign(rows, geoscreen::FieldKind::number);
   for (auto _ : state) {
     auto analysis = geoscreen::analyse_column(column, {});

@@ -35,7 +35,7 @@ const geoscreen::ColumnAnalysis& distinct_analysis() {
     std::mt19937_64 random(7);
     std::lognormal_distribution<float> background(std::log(30.0f), 0.6f);
     column.values.resize(1000000);
-    for (float& v : column.values) v = background(random);
+    for (double& v : column.values) v = background(random);
     column.kinds.assign(column.values.size(), geoscreen::FieldKind::number);
     return geoscreen::analyse_column(column, {});
   }();

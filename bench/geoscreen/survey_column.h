@@ -29,12 +29,12 @@ inline geoscreen::NumericColumn survey_column(std::size_t rows) {
   column.name = "E01";
   column.values.resize(rows);
   column.kinds.assign(rows, geoscreen::FieldKind::number);
-  for (float& v : column.values) {
+  for (double& v : column.values) {
     float x = background(random);
     if (uniform(random) < 0.04f) x += anomaly(random);
     v = three_digits(x);
   }
-  std::vector<float> sorted = column.values;
+  std::vector<double> sorted = column.values;
   std::nth_element(sorted.begin(), sorted.begin() + rows / 50, sorted.end());
   const float limit = sorted[rows / 50];
   for (std::size_t r = 0; r < rows; ++r) {

@@ -66,7 +66,7 @@ std::unique_ptr<analysis::Storage> varnek_statistics(const std::vector<float>& v
 geoscreen::NumericColumn numbers_column(const std::vector<float>& values) {
   geoscreen::NumericColumn column;
   column.name = "x";
-  column.values = values;
+  column.values.assign(values.begin(), values.end());
   column.kinds.assign(values.size(), geoscreen::FieldKind::number);
   return column;
 }

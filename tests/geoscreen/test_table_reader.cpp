@@ -65,9 +65,11 @@ std::string drawn(const Table& table) {
   return text;
 }
 
+// The cases below draw each value as a float: they read as the
+// single-precision engine reads, to the nearest float.
 ReadOptions options(DetectionRule detection = DetectionRule::half, NegativeRule negatives = NegativeRule::value,
                     Delimiter delimiter = Delimiter::automatic, bool no_header = false) {
-  return {delimiter, no_header, detection, negatives};
+  return {delimiter, no_header, detection, negatives, geoscreen::Precision::single_precision};
 }
 
 struct ReadCase {
@@ -213,6 +215,26 @@ TEST(TableReader, NumbersToTheNearestFloat) {
        "340282346638528859811704183484516925440\n", {}, options(),
        "names: Cu\nlines: 2 3 4 5 6 7\nCu: 0.1 16777216 3.1415927 1e-45 0 3.4028235e+38\n"},
   });
+}
+
+// By default a number is read to the nearest double, once: 0.1 and
+// 16777217 are what they say, 2^53 + 1 goes to the even 2^53, the least
+// subnormal double (4.94e-324) stays, and 1e-400 is zero.
+TEST(TableReader, NumbersToTheNearestDouble) {
+  const std::string text = "Cu\n0.1\n16777217\n9007199254740993\n1.07\n5e-324\n1e-400\n<0,3\n";
+  const double expected[] = {0.1, 16777217.0, 9007199254740992.0, 1.07, 4.9406564584124654e-324, 0.0, 0.15};
+  ReadOptions read;
+  read.delimiter = Delimiter::semicolon;
+  auto result = geoscreen::read_table_text("t.csv", text, {}, read);
+  ASSERT_TRUE(result.table) << result.error->to_string();
+  const auto& values = result.table->columns.at(0).values;
+  ASSERT_EQ(values.size(), std::size(expected));
+  for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(values[i], expected[i]) << i;
+
+  auto beyond = geoscreen::read_table_text("t.csv", "Cu\n1e39\n2e308\n", {{"Cu"}, {}}, {});
+  ASSERT_TRUE(beyond.error);
+  EXPECT_EQ(beyond.error->to_string(),
+            "t.csv:3:Cu: \"2e308\" is beyond the range of double-precision numbers (1.8e308)");
 }
 
 TEST(TableReader, ShortAndLongRows) {
