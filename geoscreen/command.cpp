@@ -91,6 +91,11 @@ void add_options(CLI::App& app, CommandOptions& o) {
       ->type_name("FORMAT")
       ->transform(one_of<OutputFormat>(
           {{"text", OutputFormat::text}, {"csv", OutputFormat::csv}, {"json", OutputFormat::json}}));
+  app.add_option("--engine", o.analysis.engine,
+                 "double (the default): every number in double\nprecision; single: the interactive analysis's\nown single-precision routines, bit for bit")
+      ->type_name("E")
+      ->transform(one_of<Engine>(
+          {{"double", Engine::double_precision}, {"single", Engine::single_precision}}));
   app.add_option("--alpha", o.analysis.alpha,
                  "Flag a repeated value when its step's significance\nis at least 1 - A (default 0.05)")
       ->type_name("A")
@@ -158,7 +163,16 @@ void note_column(const Messages& messages, const ColumnAnalysis& a) {
   if (a.counts.left_out > 0) parts.push_back(plural(a.counts.left_out, "value left out", "values left out"));
   if (!parts.empty()) messages.note(fmt::format("{}: {}", a.name, fmt::join(parts, ", ")));
   if (const auto fields = not_finite_fields(a); !fields.empty())
-    messages.note(fmt::format("{}: {} beyond single precision, left empty", a.name, fmt::join(fields, ", ")));
+    messages.note(fmt::format("{}: {} {}, left empty", a.name, fmt::join(fields, ", "),
+                              a.engine == Engine::single_precision ? "beyond single precision"
+                                                                   : "not a finite number"));
+  if (!a.median_2mad_reason.empty())
+    messages.note(fmt::format("{}: median_2mad left empty: {}", a.name, a.median_2mad_reason));
+  if (a.analysed && !a.flagged_repeats.empty() && a.flagged_repeats.front().distinct_index == 0)
+    messages.note(fmt::format("{}: the lowest value, {}, is a flagged repeat ({} times), with no row of its own in "
+                              "the jumps file",
+                              a.name, shortest_text(a.flagged_repeats.front().value, a.engine),
+                              a.flagged_repeats.front().count));
   if (!a.analysed) messages.note(fmt::format("{}: not analysed: {}", a.name, a.status));
 }
 
@@ -232,6 +246,10 @@ std::variant<CommandOptions, int> parse_command_line(int argc, const char* const
     const int status = app.exit(e);
     return status == 0 ? 0 : exit_usage_or_input_error;
   }
+  // The engine reads as it computes: the single-precision routines are
+  // given the nearest floats, as the interactive analysis reads them.
+  options.read.precision = options.analysis.engine == Engine::single_precision ? Precision::single_precision
+                                                                               : Precision::double_precision;
   return options;
 }
 

@@ -80,21 +80,28 @@ CsvWriter& CsvWriter::number(std::int64_t value) {
   return *this;
 }
 
-CsvWriter& CsvWriter::number(float value) {
+template <typename Real>
+void CsvWriter::cached_number(Real value) {
   // Compared bit for bit, so -0 and +0 keep their own texts.
-  const auto bits = std::bit_cast<std::uint32_t>(value);
-  if (!last_float_known_ || bits != last_float_bits_) {
-    last_float_text_.clear();
-    append_shortest(last_float_text_, value);
-    last_float_bits_ = bits;
-    last_float_known_ = true;
+  using Bits = std::conditional_t<sizeof(Real) == 4, std::uint32_t, std::uint64_t>;
+  const std::uint64_t bits = std::bit_cast<Bits>(value);
+  const LastKind kind = sizeof(Real) == 4 ? LastKind::single : LastKind::double_;
+  if (last_kind_ != kind || bits != last_bits_) {
+    last_text_.clear();
+    append_shortest(last_text_, value);
+    last_bits_ = bits;
+    last_kind_ = kind;
   }
-  next_field().append(last_float_text_);
+  next_field().append(last_text_);
+}
+
+CsvWriter& CsvWriter::number(float value) {
+  cached_number(value);
   return *this;
 }
 
 CsvWriter& CsvWriter::number(double value) {
-  append_shortest(next_field(), value);
+  cached_number(value);
   return *this;
 }
 

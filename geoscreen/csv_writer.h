@@ -48,15 +48,18 @@ class CsvWriter {
  private:
   std::string& next_field();
   void spill_if_large();
+  template <typename Real>
+  void cached_number(Real value);
 
   Sink sink_;
   std::string buffer_;
   bool row_started_ = false;
-  // The last float written and its text: sorted values come in runs of
+  // The last real written and its text: sorted values come in runs of
   // equal ones, and the shortest form is the dearest part of a row.
-  std::uint32_t last_float_bits_ = 0;
-  std::string last_float_text_;
-  bool last_float_known_ = false;
+  enum class LastKind : std::uint8_t { none, single, double_ };
+  std::uint64_t last_bits_ = 0;
+  LastKind last_kind_ = LastKind::none;
+  std::string last_text_;
 };
 
 }  // namespace geoscreen

@@ -196,8 +196,8 @@ struct Plotted {
   std::int32_t count() const { return end - first; }
 };
 
-std::int32_t first_positive(const std::vector<float>& ascending) {
-  return static_cast<std::int32_t>(std::upper_bound(ascending.begin(), ascending.end(), 0.0f) -
+std::int32_t first_positive(const std::vector<double>& ascending) {
+  return static_cast<std::int32_t>(std::upper_bound(ascending.begin(), ascending.end(), 0.0) -
                                    ascending.begin());
 }
 
@@ -207,7 +207,7 @@ Plotted plotted_values(const ColumnAnalysis& column, bool log) {
 }
 
 // A distinct value's own step level: the step into it from the value below.
-float step_level(const ColumnAnalysis& column, std::int32_t k) {
+double step_level(const ColumnAnalysis& column, std::int32_t k) {
   return k == 0 ? column.first_step_significance : column.significance[k - 1];
 }
 
@@ -406,8 +406,8 @@ Plot distribution_plot(const ColumnAnalysis& column, const Plotted& plotted, boo
     if (u < values.low && u >= values.low - reach) low = t.value;
   }
   plot.x = padded_scale(low, high, log);
-  const float f_first = column.edf[plotted.first];
-  const float f_last = column.edf[plotted.end - 1];
+  const auto f_first = static_cast<float>(column.edf[plotted.first]);
+  const auto f_last = static_cast<float>(column.edf[plotted.end - 1]);
   const float p_low = plotting::bottom_probability(std::min(f_first, 1 - f_last));
   plot.y_low = stats::STDINV(p_low);
   plot.y_high = stats::STDINV(1 - p_low);
@@ -637,9 +637,12 @@ void draw_band(Page& page, const ColumnAnalysis& column, const Plot& plot,
 void draw_fitted_curve(Page& page, const ColumnAnalysis& column, const Plot& plot) {
   std::vector<Point> points;
   points.reserve(curve_samples + 1);
+  // Drawn in single precision: a page cannot show more.
+  std::array<float, 4> estimates{};
+  std::copy(column.mixture.begin(), column.mixture.end(), estimates.begin());
   for (int i = 0; i <= curve_samples; ++i) {
     const double u = plot.x.low + (plot.x.high - plot.x.low) * i / curve_samples;
-    const float f = stats::GASPCDF(static_cast<float>(plot.x.value(u)), column.mixture.data());
+    const float f = stats::GASPCDF(static_cast<float>(plot.x.value(u)), estimates.data());
     const double x = plot.frame.x0 + (plot.frame.x1 - plot.frame.x0) * i / curve_samples;
     points.push_back({x, plot.y_of(stats::STDINV(f))});
   }

@@ -48,6 +48,14 @@ void write_value(CsvWriter& out, const SummaryValue& value) {
   }, value);
 }
 
+// A result of the engine, written as the float it is in single precision.
+void engine_number(CsvWriter& out, const ColumnAnalysis& a, double value) {
+  if (a.engine == Engine::single_precision)
+    out.number(static_cast<float>(value));
+  else
+    out.number(value);
+}
+
 }  // namespace
 
 std::vector<std::string> file_stems(const std::vector<ColumnAnalysis>& columns) {
@@ -136,7 +144,8 @@ void write_anomalies_csv(CsvWriter& out, const IdFields& ids, const std::vector<
     for (const auto& anomaly : analysis.anomalies) {
       out.text(analysis.name);
       out.field(ids[anomaly.row]);
-      out.number(anomaly.value).text(exceeds[anomaly.exceeds]);
+      engine_number(out, analysis, anomaly.value);
+      out.text(exceeds[anomaly.exceeds]);
       out.end_row();
     }
   }
@@ -146,17 +155,24 @@ void write_anomalies_csv(CsvWriter& out, const IdFields& ids, const std::vector<
 void write_edf_csv(CsvWriter& out, const ColumnAnalysis& analysis) {
   out.header({"value", "count", "edf"});
   for (std::size_t k = 0; k < analysis.distinct.size(); ++k) {
-    out.number(analysis.distinct[k]).number(std::int64_t{analysis.distinct_counts[k]}).number(analysis.edf[k]);
+    engine_number(out, analysis, analysis.distinct[k]);
+    out.number(std::int64_t{analysis.distinct_counts[k]});
+    engine_number(out, analysis, analysis.edf[k]);
     out.end_row();
   }
   out.finish();
 }
 
 void write_jumps_csv(CsvWriter& out, const ColumnAnalysis& analysis) {
-  out.header({"lower", "upper", "midpoint", "gap", "significance"});
+  out.header({"lower", "upper", "midpoint", "gap", "significance", "count", "expected_count", "spike_p"});
+  // Each row's step is its upper value's: the count, the count its
+  // neighbours lead one to expect and the spike probability are that value's.
   for (std::size_t k = 0; k + 1 < analysis.distinct.size(); ++k) {
-    out.number(analysis.distinct[k]).number(analysis.distinct[k + 1]).number(analysis.midpoint[k]);
-    out.number(analysis.gap[k]).number(analysis.significance[k]);
+    for (const double v : {analysis.distinct[k], analysis.distinct[k + 1], analysis.midpoint[k], analysis.gap[k],
+                           analysis.significance[k]})
+      engine_number(out, analysis, v);
+    out.number(std::int64_t{analysis.distinct_counts[k + 1]});
+    out.number(analysis.expected_counts[k + 1]).number(analysis.spike_p[k + 1]);
     out.end_row();
   }
   out.finish();
@@ -172,7 +188,7 @@ void write_sorted_csv(CsvWriter& out, const IdFields& ids, const ColumnAnalysis&
     if (i + 2 * ahead < rows.size()) ids.prefetch_start(rows[i + 2 * ahead]);
     if (i + ahead < rows.size()) ids.prefetch_text(rows[i + ahead]);
     out.field(ids[rows[i]]);
-    out.number(analysis.sorted_values[i]);
+    engine_number(out, analysis, analysis.sorted_values[i]);
     out.end_row();
   }
   out.finish();

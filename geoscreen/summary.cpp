@@ -14,6 +14,13 @@ SummaryValue real(Real value) {
 
 SummaryValue count(std::int32_t value) { return static_cast<std::int64_t>(value); }
 
+// A result of the engine: a float in single precision, so that it is
+// written as the float it is.
+SummaryValue engine_real(const ColumnAnalysis& a, double value) {
+  if (a.engine == Engine::single_precision) return real(static_cast<float>(value));
+  return real(value);
+}
+
 }  // namespace
 
 std::array<SummaryValue, summary_fields.size()> summary_values(const ColumnAnalysis& a) {
@@ -30,11 +37,11 @@ std::array<SummaryValue, summary_fields.size()> summary_values(const ColumnAnaly
   // The engine's arrays are in the fields' order.
   static_assert(summary_field("contamination") - summary_field("mean") == 4);
   static_assert(summary_field("background") - summary_field("anomalous_proportion") == 3);
-  for (std::size_t i = 0; i < a.summary.size(); ++i) v[summary_field("mean") + i] = real(a.summary[i]);
+  for (std::size_t i = 0; i < a.summary.size(); ++i) v[summary_field("mean") + i] = engine_real(a, a.summary[i]);
   v[summary_field("mixture_valid")] = a.mixture_valid();
   if (a.mixture_valid())
     for (std::size_t i = 0; i < a.mixture.size(); ++i)
-      v[summary_field("anomalous_proportion") + i] = real(a.mixture[i]);
+      v[summary_field("anomalous_proportion") + i] = engine_real(a, a.mixture[i]);
 
   v[summary_field("median")] = real(a.median);
   v[summary_field("mad")] = real(a.mad);
@@ -49,9 +56,9 @@ std::array<SummaryValue, summary_fields.size()> summary_values(const ColumnAnaly
 
   v[summary_field("flagged_repeats")] = static_cast<std::int64_t>(a.flagged_repeats.size());
   if (const Repeat* top = top_repeat(a)) {
-    v[summary_field("top_repeat_value")] = real(top->value);
+    v[summary_field("top_repeat_value")] = engine_real(a, top->value);
     v[summary_field("top_repeat_count")] = count(top->count);
-    v[summary_field("top_repeat_significance")] = real(top->significance);
+    v[summary_field("top_repeat_significance")] = engine_real(a, top->significance);
   }
   return v;
 }

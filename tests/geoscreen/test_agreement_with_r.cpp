@@ -31,9 +31,11 @@ const std::string copper =
     "A15,0.49\nA16,0.35\nA17,0.81\nA18,5.6\nA19,0.27\nA20,0.63\nA21,0.44\n";
 
 ColumnAnalysis screened() {
-  const ReadResult read = read_table_text("copper.csv", copper, {{"Cu"}, "id"}, {});
+  geoscreen::ReadOptions single;
+  single.precision = geoscreen::Precision::single_precision;
+  const ReadResult read = read_table_text("copper.csv", copper, {{"Cu"}, "id"}, single);
   EXPECT_FALSE(read.error);
-  return analyse_column(read.table->columns.at(0), {});
+  return analyse_column(read.table->columns.at(0), {.engine = geoscreen::Engine::single_precision});
 }
 
 TEST(AgreementWithR, RobustStatisticsToTheLastBit) {
@@ -56,7 +58,7 @@ TEST(AgreementWithR, RobustStatisticsToTheLastBit) {
 TEST(AgreementWithR, MomentsAndStepLevelsToSinglePrecision) {
   const ColumnAnalysis a = screened();
   ASSERT_TRUE(a.analysed) << a.status;
-  struct Case { const char* name; float geoscreen; double r; };
+  struct Case { const char* name; double geoscreen; double r; };
   for (const Case& c : {Case{"mean", a.summary[0], 0.91574999177828431},
                         {"sd", a.summary[1], 1.2236045619082159},
                         {"skewness", a.summary[2], 2.9333343002668766},

@@ -39,9 +39,16 @@ geoscreen::NumericColumn numbers(const std::vector<float>& values) {
   return column_of(fields);
 }
 
-geoscreen::ColumnAnalysis analyse(const geoscreen::NumericColumn& column, bool log10 = false,
-                                  double alpha = 0.05) {
-  return geoscreen::analyse_column(column, {log10, alpha});
+using geoscreen::Engine;
+
+geoscreen::ColumnAnalysis analyse(const geoscreen::NumericColumn& column, bool log10 = false, double alpha = 0.05,
+                                  Engine engine = Engine::double_precision) {
+  return geoscreen::analyse_column(column, {log10, alpha, engine});
+}
+
+// The interactive analysis's repeat flag: the step's level alone.
+geoscreen::ColumnAnalysis analyse_single(const geoscreen::NumericColumn& column, double alpha = 0.05) {
+  return analyse(column, false, alpha, Engine::single_precision);
 }
 
 // ---- Which values enter ----------------------------------------------
@@ -62,7 +69,7 @@ TEST(ColumnIntake, EachKindOfFieldIsCountedAndEntersByItsRule) {
   EXPECT_EQ(a.counts.below_detection, 2);  // the dropped one too
   EXPECT_EQ(a.counts.above_limit, 1);
   EXPECT_EQ(a.counts.left_out, 1);
-  EXPECT_EQ(a.sorted_values, (std::vector<float>{-2, 0, 0.5f, 1, 100}));
+  EXPECT_EQ(a.sorted_values, (std::vector<double>{-2, 0, 0.5, 1, 100}));
   EXPECT_EQ(a.sorted_rows, (std::vector<std::int32_t>{5, 6, 2, 0, 4}));
 }
 
@@ -73,9 +80,12 @@ TEST(ColumnIntake, TheLogarithmLeavesOutWhatIsNotPositive) {
   EXPECT_EQ(a.counts.n, 3);
   EXPECT_EQ(a.counts.left_out, 3);
   EXPECT_EQ(a.counts.missing, 1);
-  // log10 0.5, 1, 100 to the nearest float: -0.30103001, 0, 2.
-  EXPECT_EQ(a.sorted_values, (std::vector<float>{-0.30103001f, 0, 2}));
+  // log10 0.5, 1, 100 to the nearest double: -0.3010299956639812, 0, 2;
+  // the single-precision engine's are the nearest floats, -0.30103001.
+  EXPECT_EQ(a.sorted_values, (std::vector<double>{-0.3010299956639812, 0, 2}));
   EXPECT_EQ(a.sorted_rows, (std::vector<std::int32_t>{2, 0, 4}));
+  const auto single = analyse(column_of(mixed_fields), true, 0.05, Engine::single_precision);
+  EXPECT_EQ(single.sorted_values, (std::vector<double>{-0.30103001f, 0, 2}));
 }
 
 TEST(ColumnIntake, TooFewValuesOrDistinctValuesAreNotAnalysed) {
@@ -107,7 +117,7 @@ TEST(ColumnIntake, TooFewValuesOrDistinctValuesAreNotAnalysed) {
 
 // ---- Repeated values ---------------------------------------------------
 
-TEST(ColumnRepeats, FlaggedByTheirStepsLevel) {
+TEST(ColumnRepeats, FlaggedByTheirStepsLevelInSinglePrecision) {
   // N = 10, a value occurring k times: 1 - ((1 - k/10) / 0.9)^10.
   //   k = 4 as the lowest value: 1 - (2/3)^10 = 0.98266, by its own step;
   //   k = 3 above the lowest: 1 - (7/9)^10 = 0.91925, flagged only when
@@ -127,7 +137,7 @@ TEST(ColumnRepeats, FlaggedByTheirStepsLevel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.values) + " alpha " + std::to_string(c.alpha));
-    const auto a = analyse(numbers(c.values), false, c.alpha);
+    const auto a = analyse_single(numbers(c.values), c.alpha);
     ASSERT_EQ(a.flagged_repeats.size(), c.flagged.size());
     for (std::size_t i = 0; i < c.flagged.size(); ++i) {
       const geoscreen::Repeat& r = a.flagged_repeats[i];
@@ -142,17 +152,19 @@ TEST(ColumnRepeats, FlaggedByTheirStepsLevel) {
 
 TEST(ColumnRepeats, TheLowestValuesLevelComesFromItsOwnStep) {
   // 1 1 1 1 2 ... 7 (N = 10): EDF(1) = 0.4, level 1 - (0.6 / 0.9)^10.
-  const auto a = analyse(numbers({1, 1, 1, 1, 2, 3, 4, 5, 6, 7}));
-  EXPECT_NEAR(a.first_step_significance, 1 - std::pow(2.0 / 3, 10), 1e-6);
-  // A lowest value met once has the level 0, as every single value.
-  EXPECT_EQ(analyse(numbers({1, 2, 2, 3})).first_step_significance, 0.0f);
+  for (const Engine engine : {Engine::single_precision, Engine::double_precision}) {
+    const auto a = analyse(numbers({1, 1, 1, 1, 2, 3, 4, 5, 6, 7}), false, 0.05, engine);
+    EXPECT_NEAR(a.first_step_significance, 1 - std::pow(2.0 / 3, 10), engine == Engine::single_precision ? 1e-6 : 1e-15);
+    // A lowest value met once has the level 0, as every single value.
+    EXPECT_EQ(analyse(numbers({1, 2, 2, 3}), false, 0.05, engine).first_step_significance, 0.0);
+  }
 }
 
-TEST(ColumnRepeats, TopRepeatTiesGoToTheLargerCountThenTheSmallerValue) {
+TEST(ColumnRepeats, TopRepeatTiesGoToTheLargerCountThenTheSmallerValueInSinglePrecision) {
   // N = 16, 1 and 3 five times each: both steps are 5/16 exactly, so both
   // levels are 1 - (11/15)^16 = 0.99303, bit for bit: the smaller value.
   {
-    const auto a = analyse(numbers({3, 1, 3, 1, 3, 1, 3, 1, 3, 1, 2, 4, 5, 6, 7, 8}));
+    const auto a = analyse_single(numbers({3, 1, 3, 1, 3, 1, 3, 1, 3, 1, 2, 4, 5, 6, 7, 8}));
     ASSERT_EQ(a.flagged_repeats.size(), 2u);
     EXPECT_EQ(a.flagged_repeats[0].significance, a.flagged_repeats[1].significance);
     const geoscreen::Repeat* top = geoscreen::top_repeat(a);
@@ -166,7 +178,7 @@ TEST(ColumnRepeats, TopRepeatTiesGoToTheLargerCountThenTheSmallerValue) {
     std::vector<float> values = {1, 2, 12, 13};
     values.insert(values.end(), 20, 5.0f);
     values.insert(values.end(), 40, 9.0f);
-    const auto a = analyse(numbers(values));
+    const auto a = analyse_single(numbers(values));
     ASSERT_EQ(a.flagged_repeats.size(), 2u);
     EXPECT_EQ(a.flagged_repeats[0].significance, 1.0f);
     EXPECT_EQ(a.flagged_repeats[1].significance, 1.0f);
@@ -188,8 +200,8 @@ TEST(ColumnRepeats, TopRepeatTiesGoToTheLargerCountThenTheSmallerValue) {
 //   n4 = 5.5: hinges (5 + 6) / 2 and (15 + 16) / 2, fence 15.5 + 1.5 x 10
 //   = 30.5; on the logarithms the hinges are log sqrt 30 and log sqrt 240,
 //   fence 240^1.25 / 30^0.75 = 73.692;
-//   mean 299 / 20 = 14.95, sd sqrt(12893 / 20 - 14.95^2) = 20.52188, mean
-//   + 2 sd = 55.99376.
+//   mean 299 / 20 = 14.95, squared deviations 168459/20, sd (over n - 1)
+//   sqrt(168459/380) = 21.055003155894724, mean + 2 sd = 57.06000631178945.
 // So 100 is above all five thresholds and 28 above median + 2 MAD alone.
 const std::vector<float> outlier_values = {7, 3, 100, 12, 1, 15, 18, 5, 9, 28, 2, 14, 6, 17, 10, 4, 16, 8, 11, 13};
 
@@ -211,9 +223,10 @@ TEST(ColumnThresholds, RobustStatisticsOfTheColumn) {
   EXPECT_EQ(a.tukey_upper, 30.5);
   EXPECT_NEAR(a.tukey_upper_log, std::pow(240.0, 1.25) / std::pow(30.0, 0.75), 1e-11);
   EXPECT_NEAR(a.median_2mad, 25.326, 1e-12);
-  EXPECT_NEAR(a.mean_2sd, 55.99376, 1e-4);
-  // The summary's own single-precision mean and deviation.
-  EXPECT_EQ(a.mean_2sd, double{a.summary[0]} + 2 * double{a.summary[1]});
+  EXPECT_NEAR(a.summary[1], 21.055003155894724, 1e-13);
+  EXPECT_NEAR(a.mean_2sd, 57.06000631178945, 1e-13);
+  // The summary's own mean and deviation.
+  EXPECT_EQ(a.mean_2sd, a.summary[0] + 2 * a.summary[1]);
 }
 
 TEST(ColumnThresholds, AnomaliesInRowOrderWithTheThresholdsTheyExceed) {
@@ -284,7 +297,7 @@ TEST(ColumnLarge, TwoHundredThousandRowsKeepEveryValueWithItsRow) {
     ASSERT_EQ(a.sorted_values[p], column.values[row]) << p;
   }
   EXPECT_EQ(std::accumulate(a.distinct_counts.begin(), a.distinct_counts.end(), std::int64_t{0}), n);
-  EXPECT_EQ(a.edf.back(), 1.0f);
+  EXPECT_EQ(a.edf.back(), 1.0);
   EXPECT_EQ(a.gap.size(), a.distinct.size() - 1);
   EXPECT_TRUE(std::is_sorted(a.anomalies.begin(), a.anomalies.end(),
                              [](const auto& x, const auto& y) { return x.row < y.row; }));

@@ -41,15 +41,15 @@ using test_support::ScratchFolder;
 //   (9 + 10) / 2 = 9.5, fence 9.5 + 1.5 x 6 = 18.5. On the logarithms the
 //   hinges are log sqrt(12) and log sqrt(90), so the fence transformed back
 //   is sqrt(90) x 7.5^0.75 = 42.99492564919...
-//   Mean 172 / 12 = 14.333..., deviation (over n) 26.15445574955...,
-//   mean + 2 sd = 66.64224483...
+//   Mean 172 / 12 = 14.333..., sum of squared deviations 24628/3, sd (over
+//   n - 1) sqrt(24628/33) = 27.31743809808..., mean + 2 sd = 68.96820952949...
 //   17 exceeds median + 2 MAD only; 100 exceeds all five.
 // Zn, sorted 1 2 3 4 5 6 7 8 20 100 (n = 10):
 //   median 5.5, |x - 5.5| sorted .5 .5 1.5 1.5 2.5 2.5 3.5 4.5 14.5 94.5,
 //   MAD 2.5 x 1.4826 = 3.7065, median + 2 MAD = 12.913; hinges x[3] = 3 and
 //   x[8] = 8, fence 15.5, log fence 8 x (8/3)^1.5 = 34.83718745291...; p98 x[9.82] =
-//   20 + .82 x 80 = 85.6; mean 15.6, sd sqrt(817.04) = 28.5839..., mean + 2
-//   sd = 72.7678...
+//   20 + .82 x 80 = 85.6; mean 15.6, sum of squared deviations 8170.4, sd
+//   sqrt(8170.4 / 9) = 30.13008832085..., mean + 2 sd = 75.86017664170...
 //   20 exceeds the fence and median + 2 MAD; 100 exceeds all five.
 const std::string soil =
     "# Soil survey, B horizon (ppm)\n"
@@ -132,6 +132,8 @@ class SoilRun : public ::testing::Test {
   ProgramRun run_;
 };
 
+const char* const jumps_header = "lower,upper,midpoint,gap,significance,count,expected_count,spike_p";
+
 TEST_F(SoilRun, TheFolderHoldsTheSummaryTheAnomaliesAndThreeFilesPerAnalysedColumn) {
   EXPECT_EQ(run_.status, 1) << run_.err;  // Cr could not be analysed
   const std::set<std::string> expected = {"summary.csv", "anomalies.csv", "Cu.edf.csv", "Cu.jumps.csv",
@@ -141,9 +143,9 @@ TEST_F(SoilRun, TheFolderHoldsTheSummaryTheAnomaliesAndThreeFilesPerAnalysedColu
 
   struct Case { const char* name; const char* header; std::size_t rows; };
   for (const Case& c : {Case{"summary.csv", summary_header.c_str(), 3}, {"anomalies.csv", "column,id,value,exceeds", 4},
-                        {"Cu.edf.csv", "value,count,edf", 12}, {"Cu.jumps.csv", "lower,upper,midpoint,gap,significance", 11},
+                        {"Cu.edf.csv", "value,count,edf", 12}, {"Cu.jumps.csv", jumps_header, 11},
                         {"Cu.sorted.csv", "id,value", 12}, {"Zn.edf.csv", "value,count,edf", 10},
-                        {"Zn.jumps.csv", "lower,upper,midpoint,gap,significance", 9}, {"Zn.sorted.csv", "id,value", 10}}) {
+                        {"Zn.jumps.csv", jumps_header, 9}, {"Zn.sorted.csv", "id,value", 10}}) {
     const std::string bytes = file(c.name);
     EXPECT_EQ(bytes.find('\r'), std::string::npos) << c.name;
     ASSERT_FALSE(bytes.empty()) << c.name;
@@ -212,10 +214,11 @@ TEST_F(SoilRun, SummaryHoldsTheCountsAndTheThresholdsWorkedOutByHand) {
                {"median", 6.5, exact}, {"mad", 4.4478, exact}, {"q1", 3.75, exact}, {"q3", 9.25, exact},
                {"p95", 54.35, exact}, {"p98", 81.74, exact}, {"tukey_upper", 18.5, exact},
                {"tukey_upper_log", 42.99492564919, 1e-9}, {"median_2mad", 15.3956, exact},
-               {"mean", 14.333333, 1e-5}, {"sd", 26.154456, 1e-5}, {"mean_2sd", 66.642245, 1e-4}});
+               {"mean", 172.0 / 12, exact}, {"sd", 27.31743809808, 1e-10}, {"mean_2sd", 68.96820952949, 1e-10}});
   check("Zn", {{"n", 10, 0}, {"missing", 2, 0}, {"median", 5.5, exact}, {"mad", 3.7065, exact},
                {"tukey_upper", 15.5, exact}, {"tukey_upper_log", 34.837187452916, 1e-9}, {"median_2mad", 12.913, exact},
-               {"p98", 85.6, exact}, {"mean", 15.6, 1e-5}, {"mean_2sd", 72.767823, 1e-4}});
+               {"p98", 85.6, exact}, {"mean", 15.6, exact}, {"sd", 30.13008832085, 1e-10},
+               {"mean_2sd", 75.86017664170, 1e-10}});
 
   // A column that cannot be analysed keeps its counts and says why; its
   // statistics are empty.
@@ -346,22 +349,28 @@ TEST(Command, HelpAndVersion) {
 
 // A statistic that is not a finite number is none in every output: an
 // empty CSV field, null in JSON, a blank in the text table, and a note
-// names it. The fourth powers of 5e9 to 9e9 (6.25e38 and more) are past the
-// largest float, 3.4e38, so the kurtosis is infinite; the cubes (at most
-// 7.3e29) are not, so the skewness stays.
+// names it. In single precision the fourth powers of 5e9 to 9e9 (6.25e38
+// and more) are past the largest float, 3.4e38, so the kurtosis is
+// infinite; the cubes (at most 7.3e29) are not, so the skewness stays.
 TEST(Command, AStatisticBeyondSinglePrecisionIsEmptyInEveryOutputWithANote) {
   ScratchFolder folder;
   folder.write("large.csv", "id,a\nx,5e9\ny,6e9\nz,7e9\nw,9e9\n");
-  const ProgramRun text = geoscreen(folder, {"-i", "id", "large.csv"});
+  // In double precision the same values are ordinary: in units of 1e9 the
+  // mean is 27/4, m2 = 35/16 and m4 = 2261/256, so the kurtosis is
+  // 2261/1225 - 3 = -202/175.
+  const ProgramRun twice = geoscreen(folder, {"-i", "id", "-q", "--format", "csv", "large.csv"});
+  EXPECT_NEAR(number(summary_row(twice.out, "a").at("kurtosis")), -202.0 / 175, 1e-12);
+  const ProgramRun text = geoscreen(folder, {"-i", "id", "--engine", "single", "large.csv"});
   EXPECT_EQ(text.status, 0) << text.err;
   EXPECT_EQ(text.err, "geoscreen: a: kurtosis beyond single precision, left empty\n");
   EXPECT_EQ(text.out.find("inf"), std::string::npos) << text.out;
   const auto row = summary_row(folder.read("large-screen/summary.csv"), "a");
   EXPECT_EQ(row.at("kurtosis"), "");
   EXPECT_NE(row.at("skewness"), "");
-  const ProgramRun csv = geoscreen(folder, {"-i", "id", "-q", "--format", "csv", "large.csv"});
+  const ProgramRun csv = geoscreen(folder, {"-i", "id", "-q", "--engine", "single", "--format", "csv", "large.csv"});
   EXPECT_EQ(csv.out, folder.read("large-screen/summary.csv"));
-  const ProgramRun json = geoscreen(folder, {"-i", "id", "-q", "--format", "json", "large.csv"});
+  const ProgramRun json =
+      geoscreen(folder, {"-i", "id", "-q", "--engine", "single", "--format", "json", "large.csv"});
   const auto column = nlohmann::json::parse(json.out)["columns"][0];
   EXPECT_TRUE(column["kurtosis"].is_null());
   EXPECT_TRUE(column["skewness"].is_number());

@@ -69,15 +69,20 @@ geoscreen::NumericColumn column_of(const std::string& name, const std::vector<fl
 
 // A copper-like column: a lognormal-ish background rounded to whole ppm,
 // with every 16th sample raised into an anomalous tail.
-ColumnAnalysis copper(int n = 600, int missing = 0) {
+ColumnAnalysis copper(int n = 600, int missing = 0, geoscreen::Engine engine = geoscreen::Engine::double_precision) {
   std::vector<float> values;
   for (int i = 0; i < n; ++i) {
     double v = std::exp(3.2 + 0.4 * logistic((i + 0.5) / n));
     if (i % 16 == 5) v += 60 + (i % 40);
     values.push_back(static_cast<float>(std::round(v)));
   }
-  return geoscreen::analyse_column(column_of("Cu", scrambled(values), missing), {});
+  return geoscreen::analyse_column(column_of("Cu", scrambled(values), missing), {.engine = engine});
 }
+
+// The same column under the interactive analysis's repeat flag (the step's
+// level alone), which flags many of its rounded values: the pages show
+// however many a column has.
+ColumnAnalysis copper_single_precision() { return copper(600, 0, geoscreen::Engine::single_precision); }
 
 // Gold-like: distinct values over five decades, 0.01 to 1000, and some
 // samples at or below zero.
@@ -577,7 +582,7 @@ TEST(Thresholds, LinesStandAtTheirValuesOnLinearAndLogAxes) {
 }
 
 TEST(Thresholds, FlaggedRepeatsAreCircledOnTheCurveWithTheirLevelsInTheStrip) {
-  const ColumnAnalysis column = copper();
+  const ColumnAnalysis column = copper_single_precision();
   ASSERT_FALSE(column.flagged_repeats.empty());
   ASSERT_LT(column.flagged_repeats.size(), 60u);  // few enough to circle each one
   const Walk w = walk(recorded(geoscreen::draw_empirical_page, column));
@@ -622,7 +627,8 @@ TEST(Thresholds, AColumnFlaggedAlmostEverywhereHasOnlyItsMostSignificantRepeatsC
   // Whole numbers 1 to 100, the number k written k times: every value repeats.
   std::vector<float> values;
   for (int k = 1; k <= 100; ++k) values.insert(values.end(), k, static_cast<float>(k));
-  const ColumnAnalysis column = geoscreen::analyse_column(column_of("Pb", scrambled(values)), {});
+  const ColumnAnalysis column = geoscreen::analyse_column(column_of("Pb", scrambled(values)),
+                                                          {.engine = geoscreen::Engine::single_precision});
   ASSERT_GT(column.flagged_repeats.size(), 60u);
   const Walk w = walk(recorded(geoscreen::draw_empirical_page, column));
   const auto circles = std::count_if(w.marks.begin(), w.marks.end(), [](const Mark& m) {

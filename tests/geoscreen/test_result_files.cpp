@@ -130,6 +130,8 @@ ColumnAnalysis small_column() {
   a.gap = {0.5f, 0.25f};
   a.midpoint = {1.5f, 3.5f};
   a.significance = {0.9375f, 0};
+  a.expected_counts = {1.5, 1, 1.5};
+  a.spike_p = {1, 0.25, 0.75};
   return a;
 }
 
@@ -147,7 +149,8 @@ TEST(ColumnFiles, EdfJumpsAndSortedBytes) {
   EXPECT_EQ(written([&](CsvWriter& out) { write_edf_csv(out, a); }),
             "value,count,edf\n1,1,0.25\n2,2,0.75\n5,1,1\n");
   EXPECT_EQ(written([&](CsvWriter& out) { write_jumps_csv(out, a); }),
-            "lower,upper,midpoint,gap,significance\n1,2,1.5,0.5,0.9375\n2,5,3.5,0.25,0\n");
+            "lower,upper,midpoint,gap,significance,count,expected_count,spike_p\n"
+            "1,2,1.5,0.5,0.9375,2,1,0.25\n2,5,3.5,0.25,0,1,1.5,0.75\n");
   // The id is the id column's field, or the row's line in the file.
   EXPECT_EQ(written([&](CsvWriter& out) { write_sorted_csv(out, IdFields(small_table(true)), a); }),
             "id,value\nA-3,1\nA-1,2\nA-4,2\n\"A,2\",5\n");
@@ -178,11 +181,11 @@ TEST(AnomaliesFile, OneRowPerSampleAboveAThresholdWithTheThresholdsItExceeds) {
 // one whose estimates are not valid and with no log fence, one not analysed.
 std::vector<ColumnAnalysis> summary_columns() {
   ColumnAnalysis valid = small_column();
-  valid.summary = {2.5f, 1.5f, 0.75f, -1.25f, 0.1f};
-  valid.mixture = {0.25f, 3, 0.5f, 1.75f};
+  valid.summary = {2.5, 1.5, 0.75, -1.25, 0.1};
+  valid.mixture = {0.25, 3, 0.5, 1.75};
   valid.median = 2, valid.mad = 1.4826, valid.q1 = 1.75, valid.q3 = 2.75, valid.p95 = 4.55, valid.p98 = 4.82;
   valid.tukey_upper = 4.25, valid.tukey_upper_log = 6.5, valid.median_2mad = 4.9652, valid.mean_2sd = 5.5;
-  valid.flagged_repeats = {{.distinct_index = 1, .value = 2, .count = 2, .significance = 0.9375f}};
+  valid.flagged_repeats = {{.distinct_index = 1, .value = 2, .count = 2, .significance = 0.9375}};
   valid.anomalies = {{.row = 1, .value = 5, .exceeds = exceeding({Threshold::tukey_upper})}};
 
   ColumnAnalysis invalid = valid;

@@ -47,6 +47,16 @@ std::vector<std::uint32_t> bits(const float* values, std::size_t n) {
   return out;
 }
 std::vector<std::uint32_t> bits(const std::vector<float>& values) { return bits(values.data(), values.size()); }
+// The engine's results, held as doubles: each must be a float exactly.
+std::vector<std::uint32_t> bits(const double* values, std::size_t n) {
+  std::vector<float> singles(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    singles[i] = static_cast<float>(values[i]);
+    EXPECT_EQ(double{singles[i]}, values[i]) << "not a float: " << values[i];
+  }
+  return bits(singles);
+}
+std::vector<std::uint32_t> bits(const std::vector<double>& values) { return bits(values.data(), values.size()); }
 
 // The analysis's statistics stage on its own storage; the station
 // identification of each value is its row number, so the sorted
@@ -79,7 +89,7 @@ void expect_same_as_varnek(const std::vector<float>& values, bool log10) {
     else if (v > 0)
       entered.push_back(stats::log10_single(v));
   const auto varnek = varnek_statistics(entered);
-  const geoscreen::ColumnAnalysis screen = geoscreen::analyse_column(numbers_column(values), {log10, 0.05});
+  const geoscreen::ColumnAnalysis screen = geoscreen::analyse_column(numbers_column(values), {log10, 0.05, geoscreen::Engine::single_precision});
 
   ASSERT_TRUE(screen.analysed) << screen.status;
   EXPECT_EQ(screen.counts.n, varnek->n_obs);
