@@ -253,6 +253,10 @@ std::string exceeded_names(const Anomaly& anomaly) {
   return names;
 }
 
+std::string analysed_name(const ColumnAnalysis& analysis) {
+  return analysis.log10 ? "log10 " + analysis.name : analysis.name;
+}
+
 std::string shortest_text(double value, Engine engine) {
   return engine == Engine::single_precision ? fmt::format("{}", static_cast<float>(value)) : fmt::format("{}", value);
 }

@@ -117,6 +117,10 @@ struct NumericColumn;
 // per-value vectors of the result and nothing else of the column's size.
 ColumnAnalysis analyse_column(const NumericColumn& column, const AnalysisOptions& options);
 
+// The column as a reader should name what was analysed: "log10 Cu" when
+// the values are the logarithms of Cu's, else "Cu".
+std::string analysed_name(const ColumnAnalysis& analysis);
+
 // The flagged repeat that stands out most: in double precision the one of
 // the smallest spike probability, in single precision the most significant
 // step (ties: the larger count, then the smaller value); nullptr when none

@@ -147,13 +147,17 @@ class Writer {
       const ColumnAnalysis& a = s_.columns[i];
       const auto values = summary_values(a);
       put("<tr><td class=\"text\"><a href=\"#{}\">{}</a></td>", html_escape(anchor(s_.stems[i])),
-          html_escape(a.name));
+          html_escape(analysed_name(a)));
       for (const auto& c : summary_columns) put("<td>{}</td>", html_escape(cell_text(values[c.field])));
       put("<td>{}</td><td class=\"text\">{}</td></tr>\n",
           a.analysed ? fmt::format("{}", a.anomalies.size()) : "-",
           html_escape(a.analysed ? a.status : "not analysed: " + a.status));
     }
     put("</tbody>\n</table>\n</div>\n");
+    for (const ColumnAnalysis& a : s_.columns)
+      if (!a.median_2mad_reason.empty())
+        put("<p class=\"note\">{}: no median + 2 MAD threshold: {}.</p>\n", html_escape(analysed_name(a)),
+            html_escape(a.median_2mad_reason));
     put("<p class=\"note\">Numbers rounded for reading; the exact values are in {}.</p>\n</section>\n",
         summary_file);
   }
@@ -161,7 +165,7 @@ class Writer {
   void column(std::size_t i) {
     const ColumnAnalysis& a = s_.columns[i];
     const std::string& stem = s_.stems[i];
-    put("<section class=\"column\" id=\"{}\">\n<h2>{}</h2>\n", html_escape(anchor(stem)), html_escape(a.name));
+    put("<section class=\"column\" id=\"{}\">\n<h2>{}</h2>\n", html_escape(anchor(stem)), html_escape(analysed_name(a)));
     const std::string left_out = left_out_words(a.counts);
     put("<p>n = {}{}{}</p>\n", a.counts.n, left_out.empty() ? "" : "; ", html_escape(left_out));
     if (!a.analysed) {
@@ -186,6 +190,8 @@ class Writer {
     const char* separator = " ";
     for (const Threshold t : all_thresholds) {
       put("{}{} {}", separator, html_escape(threshold_label(t)), html_escape(readable(a.threshold(t))));
+      if (t == Threshold::median_2mad && !a.median_2mad_reason.empty())
+        put(" ({})", html_escape(a.median_2mad_reason));
       separator = "; ";
     }
     put("</p>\n");
@@ -195,7 +201,8 @@ class Writer {
     const std::string& stem = s_.stems[i];
     const auto& documents = in_.pages[i];
     for (std::size_t p = 0; p < documents.size(); ++p) {
-      const std::string label = fmt::format("{}, page {} of {}", s_.columns[i].name, p + 1, documents.size());
+      const std::string label =
+          fmt::format("{}, page {} of {}", analysed_name(s_.columns[i]), p + 1, documents.size());
       put("<figure class=\"page\">\n{}\n<figcaption>{}</figcaption>\n</figure>\n",
           inline_svg(documents[p], fmt::format("{}-{}-", anchor(stem), p + 1), label), html_escape(label));
     }

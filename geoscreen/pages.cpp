@@ -333,7 +333,7 @@ class Page {
 
  private:
   void header(const PageContext& context, std::string_view name) {
-    std::string title = column_.name + " in " + context.table + ",  n = " + std::to_string(column_.counts.n);
+    std::string title = analysed_name(column_) + " in " + context.table + ",  n = " + std::to_string(column_.counts.n);
     if (const std::string left = left_out_words(column_.counts); !left.empty()) title += "  (" + left + ")";
     device_.set_pen(1);
     device_.text(margin, 8.05, title_height, 0, title);
@@ -372,7 +372,7 @@ std::vector<Tick> value_ticks(const Device& device, const Plot& plot) {
 }
 
 std::string value_title(const ColumnAnalysis& column, const Plot& plot) {
-  return plot.x.log ? column.name + "  (log scale)" : column.name;
+  return plot.x.log ? analysed_name(column) + "  (log scale)" : analysed_name(column);
 }
 
 struct ThresholdLine {
@@ -795,7 +795,7 @@ void draw_transformation_page(Device& device, const ColumnAnalysis& column, cons
   page.grid(plot, x_ticks, y_ticks, false);
   add_points(page, distribution_points(column, plot, shown_points(plotted)), plotted.count(),
              "distinct value at the normal score of its empirical distribution");
-  page.axes(plot, x_ticks, column.name, y_ticks, false, "Normal score");
+  page.axes(plot, x_ticks, analysed_name(column), y_ticks, false, "Normal score");
   page.panel();
 }
 

@@ -80,6 +80,7 @@ std::string summary_text(const std::vector<ColumnAnalysis>& columns) {
     const auto values = summary_values(analysis);
     std::vector<std::string> cells;
     for (const auto& column : text_columns) cells.push_back(readable(values[column.field]));
+    cells[0] = analysed_name(analysis);
     if (analysis.analysed) {
       cells.push_back(fmt::format("{}", analysis.anomalies.size()));
       cells.push_back(analysis.status);
@@ -108,6 +109,10 @@ std::string summary_text(const std::vector<ColumnAnalysis>& columns) {
     }
     text += line + '\n';
   }
+  for (const auto& analysis : columns)
+    if (!analysis.median_2mad_reason.empty())
+      text += fmt::format("{}: no median + 2 MAD threshold: {}\n", analysed_name(analysis),
+                          analysis.median_2mad_reason);
   return text;
 }
 
@@ -115,6 +120,9 @@ std::string summary_json(const Table& table, const std::vector<ColumnAnalysis>& 
   nlohmann::ordered_json document;
   document["table"] = table.path;
   document["rows"] = table.lines.size();
+  // Only under --log, so a script may test for the key.
+  if (std::any_of(columns.begin(), columns.end(), [](const ColumnAnalysis& a) { return a.log10; }))
+    document["log10"] = true;
   document["columns"] = nlohmann::ordered_json::array();
   for (const auto& analysis : columns) {
     const auto values = summary_values(analysis);

@@ -376,6 +376,47 @@ TEST(Command, AStatisticBeyondSinglePrecisionIsEmptyInEveryOutputWithANote) {
   EXPECT_TRUE(column["skewness"].is_number());
 }
 
+// 87 of 155 values at one limit ("<0.5", entered as 0.25): the MAD is 0,
+// so median + 2 MAD would flag every value above the limit. It is left
+// empty in every output, and the notes and the text table say why.
+TEST(Command, AZeroMadLeavesMedianPlusTwoMadEmptyAndSaysWhy) {
+  ScratchFolder folder;
+  std::string table = "id,Hg\n";
+  for (int i = 0; i < 155; ++i)
+    table += "s" + std::to_string(i) + "," + (i % 2 == 0 || i > 136 ? std::string("<0.5") : std::to_string(i)) + "\n";
+  folder.write("hg.csv", table);
+  const ProgramRun run = geoscreen(folder, {"-i", "id", "--plots", "none", "hg.csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto row = summary_row(folder.read("hg-screen/summary.csv"), "Hg");
+  ASSERT_EQ(row.at("below_detection"), "87");
+  EXPECT_EQ(row.at("mad"), "0");
+  EXPECT_EQ(row.at("median_2mad"), "");
+  const std::string reason = "more than half of the values equal 0.25";
+  EXPECT_NE(run.err.find("geoscreen: Hg: median_2mad left empty: " + reason + "\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("Hg: no median + 2 MAD threshold: " + reason + "\n"), std::string::npos) << run.out;
+  EXPECT_EQ(folder.read("hg-screen/anomalies.csv").find("median_2mad"), std::string::npos);
+  const ProgramRun json = geoscreen(folder, {"-i", "id", "-q", "--plots", "none", "--format", "json", "hg.csv"});
+  EXPECT_TRUE(nlohmann::json::parse(json.out)["columns"][0]["median_2mad"].is_null());
+}
+
+// Under --log every output says that the values are logarithms: the JSON
+// by a key of its own, the text table by the column's name; and the fence
+// on the logarithms of logarithms is left empty.
+TEST(Command, LogarithmsAreNamedAsSuch) {
+  ScratchFolder folder;
+  folder.write("cu.csv", "id,Cu\na,1\nb,10\nc,100\nd,20\ne,30\nf,1000\n");
+  const ProgramRun text = geoscreen(folder, {"-i", "id", "--log", "--plots", "none", "cu.csv"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("\nlog10 Cu "), std::string::npos) << text.out;
+  EXPECT_EQ(summary_row(folder.read("cu-screen/summary.csv"), "Cu").at("tukey_upper_log"), "");
+  const auto logged = nlohmann::json::parse(
+      geoscreen(folder, {"-i", "id", "-q", "--log", "--plots", "none", "--format", "json", "cu.csv"}).out);
+  EXPECT_EQ(logged["log10"], true);
+  const auto plain =
+      nlohmann::json::parse(geoscreen(folder, {"-i", "id", "-q", "--plots", "none", "--format", "json", "cu.csv"}).out);
+  EXPECT_FALSE(plain.contains("log10"));
+}
+
 // Run again into the same folder with fewer columns and no pages, the
 // folder holds that run's files only: Zn's files, the pages and the report
 // of the first run go, a file of the user's stays.
