@@ -6,7 +6,7 @@ Reads cases from standard input, one a line: whitespace-separated fields,
 a detected value as a plain number and a censored one as "<" followed by
 its detection limit. Writes one line per case: the imputed values of the
 censored samples, ascending, each with 17 significant digits, or "-" when
-impute_ros falls back to substitution. Censored samples whose limit lies
+impute_ros has nothing to impute or falls back to substitution. Censored samples whose limit lies
 above every detected value get no value: impute_ros leaves them out of its
 result.
 """
@@ -21,8 +21,8 @@ def imputed(fields):
     censored = np.array([f.startswith("<") for f in fields])
     n_censored = int(censored.sum())
     n_detected = len(fields) - n_censored
-    # impute_ros's own rule for substitution, with its defaults
-    if n_detected < 2 or n_censored / len(fields) > 0.8:
+    # impute_ros's own rules, with its defaults
+    if n_censored == 0 or n_detected < 2 or n_censored / len(fields) > 0.8:
         return None
     final = impute_ros(values, censored)
     # Its result holds the censored samples it kept first (ascending by

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -136,6 +138,68 @@ TEST(Ros, WhenItApplies) {
     EXPECT_EQ(stats::ros_applies(values), c.use == RosUse::applies);
     EXPECT_EQ(stats::ros_impute(values).has_value(), c.use == RosUse::applies);
   }
+}
+
+// Random columns: lognormal values with two significant digits (so equal
+// values occur), each sample censored at its own limit (one of up to four,
+// now and then one above every value) when it falls below it.
+std::vector<std::string> random_cases(int count) {
+  std::mt19937_64 random(16);
+  std::normal_distribution<double> normal(0.5, 1.2);
+  const double limits[] = {0.5, 1, 2, 5, 100};
+  std::vector<std::string> cases;
+  for (int c = 0; c < count; ++c) {
+    const auto n = 4 + random() % 60, kinds = 1 + random() % 4;
+    std::string line;
+    for (std::uint64_t i = 0; i < n; ++i) {
+      char field[32];
+      std::snprintf(field, sizeof field, "%.2g", std::exp(normal(random)));
+      const double limit = random() % 200 == 0 ? limits[4] : limits[random() % kinds];
+      line += std::stod(field) < limit ? "<" + std::to_string(limit) : std::string(field);
+      line += ' ';
+    }
+    cases.push_back(line);
+  }
+  return cases;
+}
+
+// The same comparison as above on random columns, with statsmodels run now;
+// skipped when Debian's python3-statsmodels is not installed.
+TEST(Ros, RandomColumnsAgreeWithStatsmodelsRunNow) {
+  const std::string python = "/usr/bin/python3";
+  const test_support::ScratchFolder folder;
+  if (test_support::run_program({python, "-c", "import statsmodels.imputation.ros"}, "", folder.path()).status != 0)
+    GTEST_SKIP() << "python3-statsmodels is not installed";
+  const std::vector<std::string> cases = random_cases(200);
+  std::string input;
+  for (const std::string& line : cases) input += line + "\n";
+  const test_support::ProgramRun run = test_support::run_program(
+      {python, std::string(GEO_SOURCE_DIR) + "/tests/stats/ros_statsmodels.py"}, input, folder.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  std::istringstream lines(run.out);
+  int compared = 0;
+  for (const std::string& fields : cases) {
+    SCOPED_TRACE(fields);
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    const std::vector<CensoredValue> values = parse(fields);
+    const auto result = stats::ros_impute(values);
+    if (line == "-") {
+      EXPECT_FALSE(result.has_value());
+      continue;
+    }
+    if (!result) {  // statsmodels fits 2 detected values, ROS here needs 3
+      EXPECT_EQ(stats::ros_use(values), RosUse::too_few_detected);
+      continue;
+    }
+    std::vector<double> expected;
+    std::istringstream numbers(line);
+    for (double v; numbers >> v;) expected.push_back(v);
+    expect_same_values(result->imputed, expected);
+    ++compared;
+  }
+  EXPECT_GT(compared, 100);
 }
 
 // scipy.stats.norm.ppf (scipy 1.10.1) at each p, printed with repr.
