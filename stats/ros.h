@@ -28,7 +28,7 @@ enum class RosUse {
   nothing_censored,   // no censored sample: the values stand as they are
   too_few_detected,   // fewer than ros_min_detected detected values (also when all are censored)
   too_many_censored,  // more than 80 % of the samples censored
-  not_positive,       // a detected value that is not a positive finite number, or a limit that is not finite
+  not_positive,       // a value or limit that is not a positive finite number (the fit is on logarithms)
 };
 
 inline constexpr std::size_t ros_min_detected = 3;
@@ -39,7 +39,8 @@ inline bool ros_applies(std::span<const CensoredValue> values) { return ros_use(
 struct RosImputation {
   // The values given to the censored samples, ascending: which censored
   // sample has which of them cannot be known. A column's statistics are
-  // those of its detected values together with these.
+  // those of its detected values together with these. The line can give a
+  // value a little above the limit of the sample it stands for.
   std::vector<double> imputed;
   // Censored samples whose limit lies above every detected value: the fit
   // says nothing about them, so they get no value and stay out of the
