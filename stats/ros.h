@@ -40,7 +40,7 @@ struct RosImputation {
   // The values given to the censored samples, ascending: which censored
   // sample has which of them cannot be known. A column's statistics are
   // those of its detected values together with these. The line can give a
-  // value a little above the limit of the sample it stands for.
+  // value above the limit of the sample it stands for.
   std::vector<double> imputed;
   // Censored samples whose limit lies above every detected value: the fit
   // says nothing about them, so they get no value and stay out of the
