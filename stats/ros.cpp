@@ -1,0 +1,171 @@
+#include "stats/ros.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "stats/normal.h"
+
+namespace stats {
+
+namespace {
+
+bool positive_finite(double x) { return x > 0 && x < std::numeric_limits<double>::infinity(); }
+
+// Neumaier's compensated sum: the fit's sums stay exact to a few units in
+// the last place at 10^7 terms, whatever their order.
+class Sum {
+ public:
+  void add(double x) {
+    const double t = sum_ + x;
+    compensation_ += std::abs(sum_) >= std::abs(x) ? (sum_ - t) + x : (x - t) + sum_;
+    sum_ = t;
+  }
+  double value() const { return sum_ + compensation_; }
+
+ private:
+  double sum_ = 0, compensation_ = 0;
+};
+
+// One row per distinct detection limit, preceded by one at the smallest
+// detected value when that lies below every limit. The counts are Helsel and
+// Cohn's A, B and C; exceedance is the probability of exceeding the row's
+// lower bound (Hirsch and Stedinger).
+struct LimitRow {
+  double lower = 0;           // the limit (or the smallest detected value)
+  std::size_t detected = 0;   // A: detected values from lower up to the next row's lower
+  std::size_t below = 0;      // B: censored at or below lower, and detected below it
+  std::size_t censored = 0;   // C: censored samples at this limit
+  double exceedance = 0;
+};
+
+std::size_t count_below(const std::vector<double>& sorted, double x) {
+  return static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), x) - sorted.begin());
+}
+std::size_t count_at_or_below(const std::vector<double>& sorted, double x) {
+  return static_cast<std::size_t>(std::upper_bound(sorted.begin(), sorted.end(), x) - sorted.begin());
+}
+
+// Steps 2 and 3: the rows with their counts, then the exceedance
+// probabilities from the top row down; a row past the top exceeds nothing.
+// Every row has A + B > 0: the bottom row's A counts the smallest detected
+// value, a limit's row has B >= C >= 1.
+std::vector<LimitRow> limit_rows(const std::vector<double>& detected, const std::vector<double>& limits) {
+  std::vector<double> lowers = limits;
+  lowers.erase(std::unique(lowers.begin(), lowers.end()), lowers.end());
+  if (detected.front() < lowers.front()) lowers.insert(lowers.begin(), detected.front());
+
+  std::vector<LimitRow> rows(lowers.size());
+  for (std::size_t j = 0; j < rows.size(); ++j) {
+    LimitRow& row = rows[j];
+    row.lower = lowers[j];
+    const std::size_t up_to =
+        j + 1 < rows.size() ? count_below(detected, lowers[j + 1]) : detected.size();
+    row.detected = up_to - count_below(detected, row.lower);
+    row.below = count_at_or_below(limits, row.lower) + count_below(detected, row.lower);
+    row.censored = count_at_or_below(limits, row.lower) - count_below(limits, row.lower);
+  }
+  double above = 0;  // the exceedance of the row above
+  for (std::size_t j = rows.size(); j-- > 0;) {
+    const auto a = static_cast<double>(rows[j].detected), b = static_cast<double>(rows[j].below);
+    rows[j].exceedance = above + (1 - above) * a / (a + b);
+    above = rows[j].exceedance;
+  }
+  return rows;
+}
+
+struct Line {
+  double slope = 0, intercept = 0;
+};
+
+// Step 5: least squares of y on x, about the means (two passes).
+Line fit_line(const std::vector<double>& x, const std::vector<double>& y) {
+  const auto n = static_cast<double>(x.size());
+  Sum sum_x, sum_y;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    sum_x.add(x[i]);
+    sum_y.add(y[i]);
+  }
+  const double mean_x = sum_x.value() / n, mean_y = sum_y.value() / n;
+  Sum sxx, sxy;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double dx = x[i] - mean_x;
+    sxx.add(dx * dx);
+    sxy.add(dx * (y[i] - mean_y));
+  }
+  Line line;
+  line.slope = sxy.value() / sxx.value();
+  line.intercept = mean_y - line.slope * mean_x;
+  return line;
+}
+
+}  // namespace
+
+RosUse ros_use(std::span<const CensoredValue> values) {
+  std::size_t censored = 0;
+  bool all_positive = true;
+  for (const CensoredValue& v : values) {
+    censored += v.censored ? 1 : 0;
+    all_positive = all_positive && positive_finite(v.value);
+  }
+  const std::size_t detected = values.size() - censored;
+  if (censored == 0) return RosUse::nothing_censored;
+  if (detected < ros_min_detected) return RosUse::too_few_detected;
+  // censored / n > 0.8 in integers, so that exactly 80 % still applies
+  if (5 * censored > 4 * values.size()) return RosUse::too_many_censored;
+  if (!all_positive) return RosUse::not_positive;
+  return RosUse::applies;
+}
+
+std::optional<RosImputation> ros_impute(std::span<const CensoredValue> values) {
+  if (!ros_applies(values)) return std::nullopt;
+
+  // Step 1: the detected values and the limits, each ascending.
+  std::vector<double> detected, limits;
+  for (const CensoredValue& v : values) (v.censored ? limits : detected).push_back(v.value);
+  std::sort(detected.begin(), detected.end());
+  std::sort(limits.begin(), limits.end());
+
+  const std::vector<LimitRow> rows = limit_rows(detected, limits);
+
+  // Step 4: plotting positions and their normal scores. The detected values
+  // of a row share the band between its exceedance and the next row's, in
+  // rank order (equal values take successive ranks, which gives the same
+  // pairs whichever takes which); the censored samples at a limit share the
+  // band below its exceedance. Censored samples above the largest detected
+  // value get no position.
+  std::vector<double> detected_z, log_detected, censored_z;
+  detected_z.reserve(detected.size());
+  log_detected.reserve(detected.size());
+  std::size_t next_detected = 0;
+  RosImputation result;
+  for (std::size_t j = 0; j < rows.size(); ++j) {
+    const LimitRow& row = rows[j];
+    const double band = row.exceedance - (j + 1 < rows.size() ? rows[j + 1].exceedance : 0);
+    for (std::size_t rank = 1; rank <= row.detected; ++rank, ++next_detected) {
+      const double position =
+          (1 - row.exceedance) + band * static_cast<double>(rank) / static_cast<double>(row.detected + 1);
+      detected_z.push_back(normal_quantile(position));
+      log_detected.push_back(std::log(detected[next_detected]));
+    }
+    if (row.lower > detected.back()) {
+      result.above_every_detected += row.censored;
+      continue;
+    }
+    for (std::size_t rank = 1; rank <= row.censored; ++rank) {
+      const double position =
+          (1 - row.exceedance) * static_cast<double>(rank) / static_cast<double>(row.censored + 1);
+      censored_z.push_back(normal_quantile(position));
+    }
+  }
+
+  // Steps 5 and 6: the line of log(detected) on their scores, and the values
+  // it gives the censored samples' scores.
+  const Line line = fit_line(detected_z, log_detected);
+  result.imputed.reserve(censored_z.size());
+  for (const double z : censored_z) result.imputed.push_back(std::exp(line.slope * z + line.intercept));
+  std::sort(result.imputed.begin(), result.imputed.end());
+  return result;
+}
+
+}  // namespace stats
