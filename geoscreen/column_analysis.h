@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,19 +39,30 @@ struct Repeat {
   double spike_p = 0;          // P(K >= count), K ~ Poisson(expected_count)
 };
 
-// The thresholds a sample can exceed, in the fixed order they are listed.
-enum class Threshold : std::uint8_t { tukey_upper, tukey_upper_log, median_2mad, mean_2sd, p98 };
-inline constexpr std::array<Threshold, 5> all_thresholds = {
-    Threshold::tukey_upper, Threshold::tukey_upper_log, Threshold::median_2mad, Threshold::mean_2sd,
-    Threshold::p98};
+// The thresholds that can make a sample anomalous, in the order
+// thresholds.csv lists them; `any` is version 1.0's list (above at least
+// one of tukey, tukey-log, median-2mad, mean-2sd and p98), chosen by name only.
+enum class Threshold : std::uint8_t { tukey_log, tukey, median_2mad_log, median_2mad, mean_2sd, p98, mixture, any };
+inline constexpr std::array<Threshold, 7> all_thresholds = {
+    Threshold::tukey_log, Threshold::tukey,    Threshold::median_2mad_log, Threshold::median_2mad,
+    Threshold::mean_2sd,  Threshold::p98,      Threshold::mixture};
+inline constexpr std::array<Threshold, 5> any_thresholds = {Threshold::tukey, Threshold::tukey_log,
+                                                            Threshold::median_2mad, Threshold::mean_2sd,
+                                                            Threshold::p98};
 
-// The threshold's name as the output files write it, e.g. "tukey_upper_log".
+// The method's name as --threshold and the files write it, e.g. "tukey-log".
 std::string_view threshold_name(Threshold threshold);
+
+// How values below detection ("<x") enter: robust regression on order
+// statistics, x/2, x, or not at all; none when the column has no such value.
+enum class Censoring : std::uint8_t { none, ros, half, value, drop };
+std::string_view censoring_name(Censoring censoring);
 
 struct Anomaly {
   std::int32_t row = 0;      // index into the table's rows
   double value = 0;          // the analysed value (its logarithm with --log)
-  std::uint8_t exceeds = 0;  // bit t set when strictly above threshold t
+  std::uint8_t exceeds = 0;  // bit t set when strictly above threshold t (of all_thresholds)
+  std::int32_t rank = 0;     // 1 for the largest value of the column
   bool exceeds_threshold(Threshold t) const { return (exceeds >> static_cast<int>(t)) & 1; }
 };
 
@@ -59,7 +71,7 @@ struct Anomaly {
 std::string shortest_text(double value, Engine engine);
 
 // The names of the thresholds the sample exceeds, in the fixed order,
-// separated by ';' ("tukey_upper;p98").
+// separated by ';' ("tukey;p98").
 std::string exceeded_names(const Anomaly& anomaly);
 
 struct ColumnAnalysis {
@@ -67,6 +79,10 @@ struct ColumnAnalysis {
   Counts counts;
   bool analysed = false;
   std::string status = "ok";  // "ok", or why the column was not analysed
+  // A column not analysed for a reason that is no failure of the run (all
+  // of its values below detection): the exit status does not count it.
+  bool expected_not_analysed = false;
+  std::vector<std::string> notes;  // what a reader should know about the column's numbers
 
   Engine engine = Engine::double_precision;
   bool log10 = false;  // the values are base-10 logarithms of the column's
@@ -93,16 +109,34 @@ struct ColumnAnalysis {
   double median_2mad = 0;      // NaN when the MAD is 0: it would flag every value above the median
   double mean_2sd = 0;
   std::string median_2mad_reason;  // why median_2mad is empty, for the notes and summaries
+  double median_2mad_log = 0;      // median + 2 MAD of the log10 values, back-transformed; NaN as the log fence
+  std::string median_2mad_log_reason;
+  // The value of each method of all_thresholds (NaN where one does not
+  // apply) and the samples strictly above it; `any` is the lowest of its five.
   double threshold(Threshold t) const;
+  std::array<std::int64_t, all_thresholds.size()> samples_above{};
+  Threshold threshold_method = Threshold::tukey;  // the method that decides which samples are anomalous
+  double threshold_value() const { return threshold(threshold_method); }
+
+  // Values below detection: how they entered, and each censored row's
+  // limit (ascending by row). A censored sample is never anomalous, and
+  // under ROS its own value is unknown (only the set of imputed values is).
+  Censoring censoring = Censoring::none;
+  std::vector<std::pair<std::int32_t, double>> limits;
+  const double* limit_of(std::int32_t row) const;
 
   std::vector<Repeat> flagged_repeats;  // ascending by value
-  std::vector<Anomaly> anomalies;       // in table row order
+  std::vector<Anomaly> anomalies;       // above the chosen threshold, by rank (largest value first)
 };
 
 struct AnalysisOptions {
   bool log10 = false;    // analyse log10 of the positive values
   double alpha = 0.05;   // flag a repeat when its significance >= 1 - alpha
   Engine engine = Engine::double_precision;
+  // Unset: ROS where it applies (half for the single-precision engine).
+  std::optional<Censoring> censoring = std::nullopt;
+  // Unset: tukey-log for a column of positive values, tukey otherwise.
+  std::optional<Threshold> threshold = std::nullopt;
 };
 
 }  // namespace geoscreen
@@ -116,6 +150,10 @@ struct NumericColumn;
 // value", "only 1 distinct value"), never as an exception. Memory: the
 // per-value vectors of the result and nothing else of the column's size.
 ColumnAnalysis analyse_column(const NumericColumn& column, const AnalysisOptions& options);
+
+// Why a method gives no threshold for the column ("the mixture estimates
+// are not valid"); meaningful where threshold(t) is NaN.
+std::string why_not_applicable(const ColumnAnalysis& analysis, Threshold t);
 
 // The column as a reader should name what was analysed: "log10 Cu" when
 // the values are the logarithms of Cu's, else "Cu".

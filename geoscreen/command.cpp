@@ -74,11 +74,24 @@ void add_options(CLI::App& app, CommandOptions& o) {
       ->type_name("NAME|N");
   app.add_flag("--log", o.analysis.log10,
                "Analyse the base-10 logarithm of the positive\nvalues (the others are counted as left out)");
-  app.add_option("--detection-limit", o.read.detection,
-                 "How a value written \"<x\" enters: half (x/2, the\ndefault), value (x) or drop")
+  app.add_option("--detection-limit", o.analysis.censoring,
+                 "How a value written \"<x\" enters: ros (regression\non order statistics, the default where it\napplies), half (x/2), value (x) or drop")
       ->type_name("RULE")
-      ->transform(one_of<DetectionRule>(
-          {{"half", DetectionRule::half}, {"value", DetectionRule::value}, {"drop", DetectionRule::drop}}));
+      ->transform(one_of<Censoring>({{"ros", Censoring::ros},
+                                     {"half", Censoring::half},
+                                     {"value", Censoring::value},
+                                     {"drop", Censoring::drop}}));
+  app.add_option("--threshold", o.analysis.threshold,
+                 "What makes a sample anomalous: tukey-log (the\ndefault for positive values), tukey (the default\notherwise), median-2mad-log, median-2mad,\nmean-2sd, p98, mixture or any")
+      ->type_name("METHOD")
+      ->transform(one_of<Threshold>({{"tukey-log", Threshold::tukey_log},
+                                     {"tukey", Threshold::tukey},
+                                     {"median-2mad-log", Threshold::median_2mad_log},
+                                     {"median-2mad", Threshold::median_2mad},
+                                     {"mean-2sd", Threshold::mean_2sd},
+                                     {"p98", Threshold::p98},
+                                     {"mixture", Threshold::mixture},
+                                     {"any", Threshold::any}}));
   app.add_option("--negatives", o.read.negatives,
                  "value (the default) or detection-limit (-x means\n\"<x\", a common laboratory code)")
       ->type_name("RULE")
@@ -168,6 +181,7 @@ void note_column(const Messages& messages, const ColumnAnalysis& a) {
                                                                    : "not a finite number"));
   if (!a.median_2mad_reason.empty())
     messages.note(fmt::format("{}: median_2mad left empty: {}", a.name, a.median_2mad_reason));
+  for (const std::string& note : a.notes) messages.note(fmt::format("{}: {}", a.name, note));
   if (a.analysed && !a.flagged_repeats.empty() && a.flagged_repeats.front().distinct_index == 0)
     messages.note(fmt::format("{}: the lowest value, {}, is a flagged repeat ({} times), with no row of its own in "
                               "the jumps file",
@@ -246,6 +260,9 @@ std::variant<CommandOptions, int> parse_command_line(int argc, const char* const
     const int status = app.exit(e);
     return status == 0 ? 0 : exit_usage_or_input_error;
   }
+  // The analysis decides how a value below detection enters, from its
+  // limit, which the reader keeps as it stands.
+  options.read.detection = DetectionRule::value;
   // The engine reads as it computes: the single-precision routines are
   // given the nearest floats, as the interactive analysis reads them.
   options.read.precision = options.analysis.engine == Engine::single_precision ? Precision::single_precision
@@ -290,8 +307,9 @@ int run_screening(const CommandOptions& options) {
 
   const std::string out = standard_output(options.format, table, analyses);
   std::fwrite(out.data(), 1, out.size(), stdout);
-  const bool all_analysed =
-      std::all_of(analyses.begin(), analyses.end(), [](const ColumnAnalysis& a) { return a.analysed; });
+  const bool all_analysed = std::all_of(analyses.begin(), analyses.end(), [](const ColumnAnalysis& a) {
+    return a.analysed || a.expected_not_analysed;
+  });
   return all_analysed ? exit_all_analysed : exit_some_not_analysed;
 }
 

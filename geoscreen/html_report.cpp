@@ -67,9 +67,10 @@ const SummaryColumn summary_columns[] = {
     {summary_field("mad"), "MAD"},
     {summary_field("p95"), "P95"},
     {summary_field("p98"), threshold_label(Threshold::p98)},
-    {summary_field("tukey_upper"), threshold_label(Threshold::tukey_upper)},
-    {summary_field("tukey_upper_log"), threshold_label(Threshold::tukey_upper_log)},
+    {summary_field("tukey_upper"), threshold_label(Threshold::tukey)},
+    {summary_field("tukey_upper_log"), threshold_label(Threshold::tukey_log)},
     {summary_field("median_2mad"), threshold_label(Threshold::median_2mad)},
+    {summary_field("median_2mad_log"), threshold_label(Threshold::median_2mad_log)},
     {summary_field("mean_2sd"), threshold_label(Threshold::mean_2sd)},
     {summary_field("background"), "mixture background"},
     {summary_field("flagged_repeats"), "flagged repeats"},
@@ -150,7 +151,8 @@ class Writer {
           html_escape(analysed_name(a)));
       for (const auto& c : summary_columns) put("<td>{}</td>", html_escape(cell_text(values[c.field])));
       put("<td>{}</td><td class=\"text\">{}</td></tr>\n",
-          a.analysed ? fmt::format("{}", a.anomalies.size()) : "-",
+          a.analysed ? fmt::format("{} ({})", a.anomalies.size(), html_escape(threshold_label(a.threshold_method)))
+                     : "-",
           html_escape(a.analysed ? a.status : "not analysed: " + a.status));
     }
     put("</tbody>\n</table>\n</div>\n");
@@ -186,12 +188,13 @@ class Writer {
   }
 
   void thresholds(const ColumnAnalysis& a) {
-    put("<p>Thresholds:");
+    put("<p>Anomalies are the samples above the {}, {}.</p>\n<p>Other thresholds:",
+        html_escape(threshold_label(a.threshold_method)), html_escape(readable(a.threshold_value())));
     const char* separator = " ";
     for (const Threshold t : all_thresholds) {
+      if (t == a.threshold_method) continue;
       put("{}{} {}", separator, html_escape(threshold_label(t)), html_escape(readable(a.threshold(t))));
-      if (t == Threshold::median_2mad && !a.median_2mad_reason.empty())
-        put(" ({})", html_escape(a.median_2mad_reason));
+      if (std::isnan(a.threshold(t))) put(" ({})", html_escape(why_not_applicable(a, t)));
       separator = "; ";
     }
     put("</p>\n");
@@ -210,15 +213,14 @@ class Writer {
 
   void anomalies(const ColumnAnalysis& a) {
     const std::size_t n = a.anomalies.size();
-    put("<h3>Anomalies: {}</h3>\n", n);
+    put("<h3>Anomalies: {} above the {}</h3>\n", n, html_escape(threshold_label(a.threshold_method)));
     if (n == 0) {
-      put("<p>No value is above a threshold.</p>\n");
+      put("<p>No value is above the threshold.</p>\n");
       return;
     }
     const std::size_t shown = std::min(n, listed_anomalies);
     if (shown < n)
-      put("<p class=\"note\">The first {} in table order; all {} are in {}.</p>\n", shown, n,
-          link(anomalies_file));
+      put("<p class=\"note\">The {} largest; all {} are in {}.</p>\n", shown, n, link(anomalies_file));
     put("<div class=\"wide\">\n<table class=\"rules\">\n<thead><tr><th class=\"text\">id</th><th>value</th>"
         "<th class=\"text\">above</th></tr></thead>\n<tbody>\n");
     for (std::size_t k = 0; k < shown; ++k) {

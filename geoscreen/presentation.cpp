@@ -78,11 +78,14 @@ std::string invalid_mixture_reason(int flag) {
 
 std::string_view threshold_label(Threshold threshold) {
   switch (threshold) {
-    case Threshold::tukey_upper: return "Tukey fence";
-    case Threshold::tukey_upper_log: return "Tukey fence (logs)";
+    case Threshold::tukey_log: return "Tukey fence (logs)";
+    case Threshold::tukey: return "Tukey fence";
+    case Threshold::median_2mad_log: return "median + 2 MAD (logs)";
     case Threshold::median_2mad: return "median + 2 MAD";
     case Threshold::mean_2sd: return "mean + 2 SD";
     case Threshold::p98: return "P98";
+    case Threshold::mixture: return "mixture background + 2 SD";
+    case Threshold::any: return "any of five thresholds";
   }
   return "";
 }

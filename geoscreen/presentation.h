@@ -29,7 +29,7 @@ std::string left_out_words(const Counts& counts);
 std::string invalid_mixture_reason(int flag);
 
 // A threshold as a reader knows it: "Tukey fence", "Tukey fence (logs)",
-// "median + 2 MAD", "mean + 2 SD", "P98".
+// "median + 2 MAD", "mean + 2 SD", "P98", ...
 std::string_view threshold_label(Threshold threshold);
 
 }  // namespace geoscreen

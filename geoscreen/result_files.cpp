@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <set>
 
 #include "geoscreen/summary.h"
@@ -113,6 +114,7 @@ void write_result_files(OutputFolder& folder, const Screening& screening) {
   csv_file(summary_file, [&](CsvWriter& out) { write_summary_csv(out, screening.columns); });
   const IdFields ids(screening.table);
   csv_file(anomalies_file, [&](CsvWriter& out) { write_anomalies_csv(out, ids, screening.columns); });
+  csv_file(thresholds_file, [&](CsvWriter& out) { write_thresholds_csv(out, screening.columns); });
   for (std::size_t i = 0; i < screening.columns.size(); ++i) {
     const ColumnAnalysis& analysis = screening.columns[i];
     if (!analysis.analysed) continue;
@@ -134,7 +136,7 @@ void write_summary_csv(CsvWriter& out, const std::vector<ColumnAnalysis>& column
 }
 
 void write_anomalies_csv(CsvWriter& out, const IdFields& ids, const std::vector<ColumnAnalysis>& columns) {
-  out.header({"column", "id", "value", "exceeds"});
+  out.header({"column", "id", "value", "exceeds", "rank"});
   // The names of every set of thresholds, made once: a table holds many
   // anomalies and few sets.
   std::array<std::string, std::size_t{1} << all_thresholds.size()> exceeds;
@@ -145,7 +147,26 @@ void write_anomalies_csv(CsvWriter& out, const IdFields& ids, const std::vector<
       out.text(analysis.name);
       out.field(ids[anomaly.row]);
       engine_number(out, analysis, anomaly.value);
-      out.text(exceeds[anomaly.exceeds]);
+      out.text(exceeds[anomaly.exceeds]).number(std::int64_t{anomaly.rank});
+      out.end_row();
+    }
+  }
+  out.finish();
+}
+
+void write_thresholds_csv(CsvWriter& out, const std::vector<ColumnAnalysis>& columns) {
+  out.header({"column", "method", "value", "anomalies", "chosen"});
+  for (const auto& analysis : columns) {
+    if (!analysis.analysed) continue;
+    for (std::size_t t = 0; t < all_thresholds.size(); ++t) {
+      const Threshold method = all_thresholds[t];
+      const double value = analysis.threshold(method);
+      out.text(analysis.name).text(threshold_name(method));
+      if (std::isfinite(value))
+        out.number(value).number(analysis.samples_above[t]);
+      else
+        out.empty().empty();
+      out.boolean(method == analysis.threshold_method);
       out.end_row();
     }
   }
@@ -179,7 +200,7 @@ void write_jumps_csv(CsvWriter& out, const ColumnAnalysis& analysis) {
 }
 
 void write_sorted_csv(CsvWriter& out, const IdFields& ids, const ColumnAnalysis& analysis) {
-  out.header({"id", "value"});
+  out.header({"id", "value", "limit"});
   // Sorted order leaps about the table, and each id would be a wait for
   // memory: each is asked for some rows before it is written.
   constexpr std::size_t ahead = 16;
@@ -188,7 +209,15 @@ void write_sorted_csv(CsvWriter& out, const IdFields& ids, const ColumnAnalysis&
     if (i + 2 * ahead < rows.size()) ids.prefetch_start(rows[i + 2 * ahead]);
     if (i + ahead < rows.size()) ids.prefetch_text(rows[i + ahead]);
     out.field(ids[rows[i]]);
-    engine_number(out, analysis, analysis.sorted_values[i]);
+    const double* limit = analysis.limit_of(rows[i]);
+    if (limit != nullptr && analysis.censoring == Censoring::ros)
+      out.empty();
+    else
+      engine_number(out, analysis, analysis.sorted_values[i]);
+    if (limit != nullptr)
+      engine_number(out, analysis, *limit);
+    else
+      out.empty();
     out.end_row();
   }
   out.finish();

@@ -28,6 +28,7 @@ struct Screening {
 // The table-wide files' names.
 inline constexpr const char* summary_file = "summary.csv";
 inline constexpr const char* anomalies_file = "anomalies.csv";
+inline constexpr const char* thresholds_file = "thresholds.csv";
 
 // One file-name stem per column, in the same order: the name with every
 // run of characters other than letters, digits, '.', '_' and '-' made one
@@ -71,11 +72,18 @@ class IdFields {
 void write_result_files(OutputFolder& folder, const Screening& screening);
 
 void write_summary_csv(CsvWriter& out, const std::vector<ColumnAnalysis>& columns);
-// column,id,value,exceeds: every sample above a threshold, by column in
-// table order, then by row.
+// column,id,value,exceeds,rank: the samples above each column's chosen
+// threshold, by column in table order, then by rank (largest value first);
+// exceeds names every method of thresholds.csv the sample is above.
 void write_anomalies_csv(CsvWriter& out, const IdFields& ids, const std::vector<ColumnAnalysis>& columns);
+// column,method,value,anomalies,chosen: a row per analysed column and
+// method, value and anomalies empty where the method does not apply.
+void write_thresholds_csv(CsvWriter& out, const std::vector<ColumnAnalysis>& columns);
 void write_edf_csv(CsvWriter& out, const ColumnAnalysis& analysis);     // value,count,edf
-void write_jumps_csv(CsvWriter& out, const ColumnAnalysis& analysis);   // lower,upper,midpoint,gap,significance
-void write_sorted_csv(CsvWriter& out, const IdFields& ids, const ColumnAnalysis& analysis);  // id,value
+// lower,upper,midpoint,gap,significance,count,expected_count,spike_p
+void write_jumps_csv(CsvWriter& out, const ColumnAnalysis& analysis);
+// id,value,limit: value empty for a censored sample under ROS, limit
+// empty for a detected one.
+void write_sorted_csv(CsvWriter& out, const IdFields& ids, const ColumnAnalysis& analysis);
 
 }  // namespace geoscreen

@@ -82,7 +82,7 @@ std::string summary_text(const std::vector<ColumnAnalysis>& columns) {
     for (const auto& column : text_columns) cells.push_back(readable(values[column.field]));
     cells[0] = analysed_name(analysis);
     if (analysis.analysed) {
-      cells.push_back(fmt::format("{}", analysis.anomalies.size()));
+      cells.push_back(fmt::format("{} {}", analysis.anomalies.size(), threshold_name(analysis.threshold_method)));
       cells.push_back(analysis.status);
     } else {
       cells.resize(counts_end);
@@ -129,7 +129,6 @@ std::string summary_json(const Table& table, const std::vector<ColumnAnalysis>& 
     nlohmann::ordered_json column;
     for (std::size_t i = 0; i < summary_fields.size(); ++i)
       column[std::string(summary_fields[i])] = json_value(values[i]);
-    column["anomalies"] = analysis.analysed ? nlohmann::ordered_json(analysis.anomalies.size()) : nullptr;
     document["columns"].push_back(std::move(column));
   }
   // Names and ids that are not UTF-8 still give a document parsers accept.

@@ -32,7 +32,9 @@ std::array<SummaryValue, summary_fields.size()> summary_values(const ColumnAnaly
   v[summary_field("above_limit")] = count(a.counts.above_limit);
   v[summary_field("left_out")] = count(a.counts.left_out);
   v[summary_field("status")] = a.status;
+  if (a.censoring != Censoring::none) v[summary_field("censoring")] = std::string(censoring_name(a.censoring));
   if (!a.analysed) return v;
+  if (a.censoring == Censoring::none) v[summary_field("censoring")] = std::string("none");
 
   // The engine's arrays are in the fields' order.
   static_assert(summary_field("contamination") - summary_field("mean") == 4);
@@ -53,6 +55,10 @@ std::array<SummaryValue, summary_fields.size()> summary_values(const ColumnAnaly
   v[summary_field("tukey_upper_log")] = real(a.tukey_upper_log);
   v[summary_field("median_2mad")] = real(a.median_2mad);
   v[summary_field("mean_2sd")] = real(a.mean_2sd);
+  v[summary_field("median_2mad_log")] = real(a.median_2mad_log);
+  v[summary_field("threshold_method")] = std::string(threshold_name(a.threshold_method));
+  v[summary_field("threshold")] = real(a.threshold_value());
+  v[summary_field("anomalies")] = static_cast<std::int64_t>(a.anomalies.size());
 
   v[summary_field("flagged_repeats")] = static_cast<std::int64_t>(a.flagged_repeats.size());
   if (const Repeat* top = top_repeat(a)) {

@@ -24,7 +24,9 @@ enum class Precision { double_precision, single_precision };
 struct ReadOptions {
   Delimiter delimiter = Delimiter::automatic;
   bool no_header = false;  // the first line holds data, not names
-  DetectionRule detection = DetectionRule::half;
+  // The screening keeps the limit x of "<x" as it stands (value) and lets
+  // the analysis decide how it enters.
+  DetectionRule detection = DetectionRule::value;
   NegativeRule negatives = NegativeRule::value;
   Precision precision = Precision::double_precision;
 };

@@ -35,7 +35,9 @@ ColumnAnalysis screened() {
   single.precision = geoscreen::Precision::single_precision;
   const ReadResult read = read_table_text("copper.csv", copper, {{"Cu"}, "id"}, single);
   EXPECT_FALSE(read.error);
-  return analyse_column(read.table->columns.at(0), {.engine = geoscreen::Engine::single_precision});
+  // Version 1.0's list, above any of five thresholds, is what R's job lists.
+  return analyse_column(read.table->columns.at(0),
+                        {.engine = geoscreen::Engine::single_precision, .threshold = Threshold::any});
 }
 
 TEST(AgreementWithR, RobustStatisticsToTheLastBit) {
@@ -98,11 +100,15 @@ TEST(AgreementWithR, DistinctValuesAndTheirEdf) {
 TEST(AgreementWithR, TheSamplesAboveEachThreshold) {
   const ColumnAnalysis a = screened();
   // R's anomalies.csv: A11 1.3 median_2mad; A14 2.85 tukey_upper;median_2mad;
-  // A18 5.6 all five. Rows are counted from 0: A11 is row 10.
+  // A18 5.6 all five. Median + 2 MAD on the logarithms, which R's job does
+  // not list, is 10^(median(l) + 2 mad(l)) = 1.8564554728033091 in R for
+  // l = log10(x): 2.85 and 5.6 are above it. Largest first; rows are
+  // counted from 0, A11 is row 10.
+  EXPECT_NEAR(a.median_2mad_log, 1.8564554728033091, 1e-15);
   const std::vector<std::pair<std::int32_t, std::string>> expected = {
-      {10, "median_2mad"},
-      {13, "tukey_upper;median_2mad"},
-      {17, "tukey_upper;tukey_upper_log;median_2mad;mean_2sd;p98"}};
+      {17, "tukey-log;tukey;median-2mad-log;median-2mad;mean-2sd;p98"},
+      {13, "tukey;median-2mad-log;median-2mad"},
+      {10, "median-2mad"}};
   ASSERT_EQ(a.anomalies.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(a.anomalies[i].row, expected[i].first);

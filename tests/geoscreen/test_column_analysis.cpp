@@ -43,7 +43,7 @@ using geoscreen::Engine;
 
 geoscreen::ColumnAnalysis analyse(const geoscreen::NumericColumn& column, bool log10 = false, double alpha = 0.05,
                                   Engine engine = Engine::double_precision) {
-  return geoscreen::analyse_column(column, {log10, alpha, engine});
+  return geoscreen::analyse_column(column, {.log10 = log10, .alpha = alpha, .engine = engine});
 }
 
 // The interactive analysis's repeat flag: the step's level alone.
@@ -53,10 +53,11 @@ geoscreen::ColumnAnalysis analyse_single(const geoscreen::NumericColumn& column,
 
 // ---- Which values enter ----------------------------------------------
 
-// Row 0: 1; row 1 missing; row 2 "<1" entered as 0.5; row 3 "<1" dropped;
-// row 4 ">100" counted as 100; rows 5 and 6: -2 and 0.
+// Row 0: 1; row 1 missing; row 2 "<1", entered as 0.5 (half its limit:
+// ROS needs positive values); row 3 below a limit that is not known, left
+// out; row 4 ">100" counted as 100; rows 5 and 6: -2 and 0.
 const std::vector<Field> mixed_fields = {
-    {FieldKind::number, 1},     {FieldKind::missing, no_value},     {FieldKind::below_detection, 0.5f},
+    {FieldKind::number, 1},     {FieldKind::missing, no_value},     {FieldKind::below_detection, 1},
     {FieldKind::below_detection, no_value}, {FieldKind::above_limit, 100}, {FieldKind::number, -2},
     {FieldKind::number, 0}};
 
@@ -229,40 +230,64 @@ TEST(ColumnThresholds, RobustStatisticsOfTheColumn) {
   EXPECT_EQ(a.mean_2sd, a.summary[0] + 2 * a.summary[1]);
 }
 
-TEST(ColumnThresholds, AnomaliesInRowOrderWithTheThresholdsTheyExceed) {
+// R on the same values: 10^(median(l) + 2 mad(l)) = 40.143885446800681
+// for l = log10(x); the moment coefficients give a contamination index of
+// 1.0767, above 1, so the mixture is not valid and gives no threshold.
+// The values are all positive, so the log fence (73.692) decides: 100
+// alone; above any of the five of version 1.0, 28 too (median + 2 MAD).
+TEST(ColumnThresholds, AnomaliesAreAboveTheChosenThresholdLargestFirst) {
   const auto a = analyse(outlier_column());
-  ASSERT_EQ(a.anomalies.size(), 2u);
+  EXPECT_EQ(a.threshold_method, geoscreen::Threshold::tukey_log);
+  EXPECT_NEAR(a.median_2mad_log, 40.143885446800681, 1e-12);
+  EXPECT_TRUE(std::isnan(a.threshold(geoscreen::Threshold::mixture)));
+  EXPECT_EQ(geoscreen::why_not_applicable(a, geoscreen::Threshold::mixture), "the mixture estimates are not valid");
+  ASSERT_EQ(a.anomalies.size(), 1u);
   // Row 0 is the missing field: 100 sits on row 3, 28 on row 10.
   EXPECT_EQ(a.anomalies[0].row, 3);
   EXPECT_EQ(a.anomalies[0].value, 100);
-  EXPECT_EQ(geoscreen::exceeded_names(a.anomalies[0]), "tukey_upper;tukey_upper_log;median_2mad;mean_2sd;p98");
-  EXPECT_EQ(a.anomalies[1].row, 10);
-  EXPECT_EQ(a.anomalies[1].value, 28);
-  EXPECT_EQ(geoscreen::exceeded_names(a.anomalies[1]), "median_2mad");
-  EXPECT_TRUE(a.anomalies[1].exceeds_threshold(geoscreen::Threshold::median_2mad));
-  EXPECT_FALSE(a.anomalies[1].exceeds_threshold(geoscreen::Threshold::tukey_upper));
+  EXPECT_EQ(a.anomalies[0].rank, 1);
+  EXPECT_EQ(geoscreen::exceeded_names(a.anomalies[0]), "tukey-log;tukey;median-2mad-log;median-2mad;mean-2sd;p98");
+  // Samples above each method, in thresholds.csv's order (the mixture's
+  // count is none of them).
+  EXPECT_EQ(a.samples_above, (std::array<std::int64_t, 7>{1, 1, 1, 2, 1, 1, 0}));
+
+  const auto any = geoscreen::analyse_column(outlier_column(), {.threshold = geoscreen::Threshold::any});
+  EXPECT_EQ(any.threshold_value(), 25.326);
+  ASSERT_EQ(any.anomalies.size(), 2u);
+  EXPECT_EQ(any.anomalies[1].row, 10);
+  EXPECT_EQ(any.anomalies[1].value, 28);
+  EXPECT_EQ(any.anomalies[1].rank, 2);
+  EXPECT_EQ(geoscreen::exceeded_names(any.anomalies[1]), "median-2mad");
 }
 
-TEST(ColumnThresholds, NoPositiveValueMeansNoLogFence) {
-  // The same column less 200: every threshold but the log fence moves with
-  // it (no value is positive, so that one is NaN and exceeded by nothing).
+TEST(ColumnThresholds, AMethodThatDoesNotApplyGivesWayToTheDefault) {
+  const auto a = geoscreen::analyse_column(outlier_column(), {.threshold = geoscreen::Threshold::mixture});
+  EXPECT_EQ(a.threshold_method, geoscreen::Threshold::tukey_log);
+  EXPECT_EQ(a.notes, std::vector<std::string>{"mixture does not apply to this column (the mixture estimates are "
+                                              "not valid); tukey-log decides instead"});
+}
+
+TEST(ColumnThresholds, NoPositiveValueMeansNoLogThresholds) {
+  // The same column less 200: every threshold but those on logarithms
+  // moves with it; the Tukey fence decides, and only -100 is above it.
   std::vector<float> values;
   for (float v : outlier_values) values.push_back(v - 200);
   const auto a = analyse(numbers(values));
   ASSERT_TRUE(a.analysed) << a.status;
   EXPECT_TRUE(std::isnan(a.tukey_upper_log));
+  EXPECT_TRUE(std::isnan(a.median_2mad_log));
+  EXPECT_EQ(a.threshold_method, geoscreen::Threshold::tukey);
   EXPECT_EQ(a.tukey_upper, 30.5 - 200);
-  ASSERT_EQ(a.anomalies.size(), 2u);
+  ASSERT_EQ(a.anomalies.size(), 1u);
   EXPECT_EQ(a.anomalies[0].value, -100);
-  EXPECT_EQ(geoscreen::exceeded_names(a.anomalies[0]), "tukey_upper;median_2mad;mean_2sd;p98");
-  EXPECT_EQ(a.anomalies[1].value, -172);
-  EXPECT_EQ(geoscreen::exceeded_names(a.anomalies[1]), "median_2mad");
+  EXPECT_EQ(geoscreen::exceeded_names(a.anomalies[0]), "tukey;median-2mad;mean-2sd;p98");
 }
 
 TEST(ColumnThresholds, EveryThresholdHasItsName) {
   std::vector<std::string> names;
   for (auto t : geoscreen::all_thresholds) names.emplace_back(geoscreen::threshold_name(t));
-  EXPECT_EQ(names, (std::vector<std::string>{"tukey_upper", "tukey_upper_log", "median_2mad", "mean_2sd", "p98"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"tukey-log", "tukey", "median-2mad-log", "median-2mad", "mean-2sd", "p98",
+                                             "mixture"}));
 }
 
 // ---- Counts beyond 16 bits ---------------------------------------------
@@ -299,8 +324,13 @@ TEST(ColumnLarge, TwoHundredThousandRowsKeepEveryValueWithItsRow) {
   EXPECT_EQ(std::accumulate(a.distinct_counts.begin(), a.distinct_counts.end(), std::int64_t{0}), n);
   EXPECT_EQ(a.edf.back(), 1.0);
   EXPECT_EQ(a.gap.size(), a.distinct.size() - 1);
-  EXPECT_TRUE(std::is_sorted(a.anomalies.begin(), a.anomalies.end(),
-                             [](const auto& x, const auto& y) { return x.row < y.row; }));
+  for (std::size_t i = 0; i < a.anomalies.size(); ++i) {
+    EXPECT_EQ(a.anomalies[i].rank, static_cast<std::int32_t>(i + 1));
+    EXPECT_GT(a.anomalies[i].value, a.threshold_value());
+    if (i > 0) {
+      EXPECT_GE(a.anomalies[i - 1].value, a.anomalies[i].value);
+    }
+  }
 }
 
 }  // namespace

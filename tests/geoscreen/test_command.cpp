@@ -71,7 +71,7 @@ const std::string summary_header =
     "column,n,missing,below_detection,above_limit,left_out,mean,sd,skewness,kurtosis,contamination,"
     "mixture_valid,anomalous_proportion,anomalous_average,measurement_error,background,median,mad,q1,q3,p95,p98,"
     "tukey_upper,tukey_upper_log,median_2mad,mean_2sd,flagged_repeats,top_repeat_value,top_repeat_count,"
-    "top_repeat_significance,status";
+    "top_repeat_significance,status,median_2mad_log,threshold_method,threshold,anomalies,censoring";
 
 ProgramRun geoscreen(const ScratchFolder& folder, std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), GEOSCREEN_BIN);
@@ -138,14 +138,15 @@ TEST_F(SoilRun, TheFolderHoldsTheSummaryTheAnomaliesAndThreeFilesPerAnalysedColu
   EXPECT_EQ(run_.status, 1) << run_.err;  // Cr could not be analysed
   const std::set<std::string> expected = {"summary.csv", "anomalies.csv", "Cu.edf.csv", "Cu.jumps.csv",
                                           "Cu.sorted.csv", "Zn.edf.csv",  "Zn.jumps.csv", "Zn.sorted.csv",
-                                          "plots.pdf", ".geoscreen-files"};
+                                          "thresholds.csv", "plots.pdf", ".geoscreen-files"};
   EXPECT_EQ(files_in(folder_.path() / "soil-screen"), expected);
 
   struct Case { const char* name; const char* header; std::size_t rows; };
-  for (const Case& c : {Case{"summary.csv", summary_header.c_str(), 3}, {"anomalies.csv", "column,id,value,exceeds", 4},
+  for (const Case& c : {Case{"summary.csv", summary_header.c_str(), 3}, {"anomalies.csv", "column,id,value,exceeds,rank", 2},
+                        {"thresholds.csv", "column,method,value,anomalies,chosen", 14},
                         {"Cu.edf.csv", "value,count,edf", 12}, {"Cu.jumps.csv", jumps_header, 11},
-                        {"Cu.sorted.csv", "id,value", 12}, {"Zn.edf.csv", "value,count,edf", 10},
-                        {"Zn.jumps.csv", jumps_header, 9}, {"Zn.sorted.csv", "id,value", 10}}) {
+                        {"Cu.sorted.csv", "id,value,limit", 12}, {"Zn.edf.csv", "value,count,edf", 10},
+                        {"Zn.jumps.csv", jumps_header, 9}, {"Zn.sorted.csv", "id,value,limit", 10}}) {
     const std::string bytes = file(c.name);
     EXPECT_EQ(bytes.find('\r'), std::string::npos) << c.name;
     ASSERT_FALSE(bytes.empty()) << c.name;
@@ -159,8 +160,8 @@ TEST_F(SoilRun, TheFolderHoldsTheSummaryTheAnomaliesAndThreeFilesPerAnalysedColu
 
 TEST_F(SoilRun, ColumnFilesListTheDistinctValuesTheirStepsAndTheSortedSamples) {
   EXPECT_EQ(file("Cu.sorted.csv"),
-            "id,value\nMEU-006,1\nMEU-003,2\nMEU-008,3\nMEU-011,4\nMEU-001,5\nMEU-009,6\nMEU-012,7\nMEU-004,8\n"
-            "MEU-010,9\nMEU-007,10\nMEU-005,17\nMEU-002,100\n");
+            "id,value,limit\nMEU-006,1,\nMEU-003,2,\nMEU-008,3,\nMEU-011,4,\nMEU-001,5,\nMEU-009,6,\nMEU-012,7,\n"
+            "MEU-004,8,\nMEU-010,9,\nMEU-007,10,\nMEU-005,17,\nMEU-002,100,\n");
   // Every Cu value occurs once: the EDF climbs by 1/12 a value, and each
   // step lies between neighbours with its midpoint halfway.
   const auto edf = csv_rows(file("Cu.edf.csv"));
@@ -181,13 +182,34 @@ TEST_F(SoilRun, ColumnFilesListTheDistinctValuesTheirStepsAndTheSortedSamples) {
   }
 }
 
-TEST_F(SoilRun, AnomaliesAreTheSamplesAboveEachThresholdWorkedOutByHand) {
+// Both columns are positive, so the log fence decides (Cu 42.99, Zn 34.84):
+// 100 alone in each. On the logarithms median + 2 MAD is 10^(log10
+// sqrt(42) + 2 x 1.4826 x 0.19902) = 25.21 for Cu and 23.45 for Zn; the
+// contamination indices, 1.48 and 1.77, are above 1, so the mixture gives
+// no threshold. Above any of version 1.0's five: Cu's 17 and Zn's 20 too.
+TEST_F(SoilRun, AnomaliesAreTheSamplesAboveTheChosenThresholdWorkedOutByHand) {
   EXPECT_EQ(file("anomalies.csv"),
-            "column,id,value,exceeds\n"
-            "Cu,MEU-002,100,tukey_upper;tukey_upper_log;median_2mad;mean_2sd;p98\n"
-            "Cu,MEU-005,17,median_2mad\n"
-            "Zn,MEU-003,20,tukey_upper;median_2mad\n"
-            "Zn,MEU-006,100,tukey_upper;tukey_upper_log;median_2mad;mean_2sd;p98\n");
+            "column,id,value,exceeds,rank\n"
+            "Cu,MEU-002,100,tukey-log;tukey;median-2mad-log;median-2mad;mean-2sd;p98,1\n"
+            "Zn,MEU-006,100,tukey-log;tukey;median-2mad-log;median-2mad;mean-2sd;p98,1\n");
+  const auto thresholds = csv_rows(file("thresholds.csv"));
+  ASSERT_EQ(thresholds.size(), 15u);
+  const std::vector<std::string> cu_mixture = {"Cu", "mixture", "", "", "false"};
+  EXPECT_EQ(thresholds[7], cu_mixture);
+  EXPECT_EQ(thresholds[1][1], "tukey-log");
+  EXPECT_EQ(thresholds[1][4], "true");
+  EXPECT_NEAR(number(thresholds[3][2]), 25.212185978704, 1e-9);  // Cu median-2mad-log
+  EXPECT_EQ(thresholds[4][3], "2");                               // above median + 2 MAD: 17 and 100
+
+  ScratchFolder folder;
+  folder.write("soil.csv", soil);
+  ASSERT_EQ(geoscreen(folder, {"-i", "sample", "--threshold", "any", "--plots", "none", "soil.csv"}).status, 1);
+  EXPECT_EQ(folder.read("soil-screen/anomalies.csv"),
+            "column,id,value,exceeds,rank\n"
+            "Cu,MEU-002,100,tukey-log;tukey;median-2mad-log;median-2mad;mean-2sd;p98,1\n"
+            "Cu,MEU-005,17,median-2mad,2\n"
+            "Zn,MEU-006,100,tukey-log;tukey;median-2mad-log;median-2mad;mean-2sd;p98,1\n"
+            "Zn,MEU-003,20,tukey;median-2mad,2\n");
 }
 
 TEST_F(SoilRun, SummaryHoldsTheCountsAndTheThresholdsWorkedOutByHand) {
@@ -197,7 +219,7 @@ TEST_F(SoilRun, SummaryHoldsTheCountsAndTheThresholdsWorkedOutByHand) {
   struct Expected { const char* field; double value; double tolerance; };
   const auto check = [&](const std::string& column, std::initializer_list<Expected> expected) {
     const auto row = summary_row(summary, column);
-    ASSERT_EQ(row.size(), 31u) << column;
+    ASSERT_EQ(row.size(), 36u) << column;
     for (const Expected& e : expected) {
       ASSERT_FALSE(row.at(e.field).empty()) << column << " " << e.field;
       EXPECT_NEAR(number(row.at(e.field)), e.value, e.tolerance) << column << " " << e.field;
@@ -268,12 +290,11 @@ TEST(Command, CsvOnStandardOutputIsTheSummaryFileAndJsonCarriesTheSameFields) {
   EXPECT_EQ(document["table"], "soil.csv");
   EXPECT_EQ(document["rows"], 12);
 
-  // Every summary field under its name in the same order, then the
-  // anomalies' number; null where the CSV field is empty, and each number
-  // the very value the CSV text reads back to.
+  // Every summary field under its name in the same order; null where the
+  // CSV field is empty, and each number the very value the CSV text reads
+  // back to.
   const auto rows = csv_rows(summary);
-  std::vector<std::string> expected_keys = split(summary_header, ',');
-  expected_keys.push_back("anomalies");
+  const std::vector<std::string> expected_keys = split(summary_header, ',');
   ASSERT_EQ(document["columns"].size(), rows.size() - 1);
   for (std::size_t c = 0; c + 1 < rows.size(); ++c) {
     const auto& object = document["columns"][c];
@@ -296,8 +317,10 @@ TEST(Command, CsvOnStandardOutputIsTheSummaryFileAndJsonCarriesTheSameFields) {
       }
     }
   }
-  EXPECT_EQ(document["columns"][0]["anomalies"], 2);
-  EXPECT_EQ(document["columns"][1]["anomalies"], 2);
+  // Above the log fence, which decides for both.
+  EXPECT_EQ(document["columns"][0]["anomalies"], 1);
+  EXPECT_EQ(document["columns"][1]["anomalies"], 1);
+  EXPECT_EQ(document["columns"][1]["threshold_method"], "tukey-log");
   EXPECT_TRUE(document["columns"][2]["anomalies"].is_null());
 }
 
@@ -385,7 +408,9 @@ TEST(Command, AZeroMadLeavesMedianPlusTwoMadEmptyAndSaysWhy) {
   for (int i = 0; i < 155; ++i)
     table += "s" + std::to_string(i) + "," + (i % 2 == 0 || i > 136 ? std::string("<0.5") : std::to_string(i)) + "\n";
   folder.write("hg.csv", table);
-  const ProgramRun run = geoscreen(folder, {"-i", "id", "--plots", "none", "hg.csv"});
+  // Half the limit, so the limit's values stay equal (ROS would give each
+  // a value of its own).
+  const ProgramRun run = geoscreen(folder, {"-i", "id", "--detection-limit", "half", "--plots", "none", "hg.csv"});
   ASSERT_EQ(run.status, 0) << run.err;
   const auto row = summary_row(folder.read("hg-screen/summary.csv"), "Hg");
   ASSERT_EQ(row.at("below_detection"), "87");
@@ -395,7 +420,8 @@ TEST(Command, AZeroMadLeavesMedianPlusTwoMadEmptyAndSaysWhy) {
   EXPECT_NE(run.err.find("geoscreen: Hg: median_2mad left empty: " + reason + "\n"), std::string::npos) << run.err;
   EXPECT_NE(run.out.find("Hg: no median + 2 MAD threshold: " + reason + "\n"), std::string::npos) << run.out;
   EXPECT_EQ(folder.read("hg-screen/anomalies.csv").find("median_2mad"), std::string::npos);
-  const ProgramRun json = geoscreen(folder, {"-i", "id", "-q", "--plots", "none", "--format", "json", "hg.csv"});
+  const ProgramRun json = geoscreen(
+      folder, {"-i", "id", "-q", "--detection-limit", "half", "--plots", "none", "--format", "json", "hg.csv"});
   EXPECT_TRUE(nlohmann::json::parse(json.out)["columns"][0]["median_2mad"].is_null());
 }
 
@@ -432,7 +458,7 @@ TEST(Command, ARerunWithFewerColumnsLeavesNoFilesOfTheEarlierRun) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(files_in(folder.path() / "out"),
             (std::set<std::string>{"summary.csv", "anomalies.csv", "Cu.edf.csv", "Cu.jumps.csv", "Cu.sorted.csv",
-                                   "notes.txt", ".geoscreen-files"}));
+                                   "thresholds.csv", "notes.txt", ".geoscreen-files"}));
 }
 
 // The table "-" is standard input: the same files as the table read from
@@ -497,11 +523,10 @@ TEST(Command, WithoutAnIdColumnEachSampleIsNamedByItsLineInTheFile) {
   const ProgramRun run = geoscreen(folder, {"-c", "Cu", "soil.csv"});
   EXPECT_EQ(run.status, 0) << run.err;
   // MEU-k is on line k + 2: the comment line counts.
-  EXPECT_EQ(lines_of(folder.read("soil-screen/Cu.sorted.csv"))[1], "8,1");
+  EXPECT_EQ(lines_of(folder.read("soil-screen/Cu.sorted.csv"))[1], "8,1,");
   EXPECT_EQ(folder.read("soil-screen/anomalies.csv"),
-            "column,id,value,exceeds\n"
-            "Cu,4,100,tukey_upper;tukey_upper_log;median_2mad;mean_2sd;p98\n"
-            "Cu,7,17,median_2mad\n");
+            "column,id,value,exceeds,rank\n"
+            "Cu,4,100,tukey-log;tukey;median-2mad-log;median-2mad;mean-2sd;p98,1\n");
   // By default the text column of ids is left out with a note naming its
   // first word.
   const ProgramRun all = geoscreen(folder, {"-o", "all", "soil.csv"});
@@ -516,7 +541,7 @@ TEST(Command, ATableWithoutNumbersGivesAnEmptySummaryAndSaysSo) {
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.err.find("geoscreen: no column of numbers to analyse\n"), std::string::npos) << run.err;
   EXPECT_EQ(folder.read("names-screen/summary.csv"), summary_header + "\n");
-  EXPECT_EQ(folder.read("names-screen/anomalies.csv"), "column,id,value,exceeds\n");
+  EXPECT_EQ(folder.read("names-screen/anomalies.csv"), "column,id,value,exceeds,rank\n");
 }
 
 // A table of 200,000 rows and 5 columns, enough for a progress line.

@@ -54,7 +54,8 @@ TEST(DoubleEngine, AgreesWithROnAColumnOfDecimals) {
       "A20,0.63\nA21,0.44\n";
   const ReadResult read = read_table_text("copper.csv", table, {{"Cu"}, "id"}, {});
   ASSERT_TRUE(read.table) << read.error->to_string();
-  const ColumnAnalysis a = analyse_column(read.table->columns.at(0), {});
+  // R's job enters "<0.05" as 0.025.
+  const ColumnAnalysis a = analyse_column(read.table->columns.at(0), {.censoring = Censoring::half});
   ASSERT_TRUE(a.analysed) << a.status;
   ASSERT_EQ(a.counts.n, 20);
   struct Case { const char* name; double geoscreen, r, tolerance; };
@@ -194,10 +195,14 @@ TEST_F(BenchmarkTable, MomentsThatDataCanHaveAndAVerdictThatIgnoresTheUnit) {
   }
 }
 
+// With "<DL" entered as half the limit, the pile-up at that value is each
+// column's one finding; by default the censored values are imputed (ROS)
+// and no pile-up is left.
 TEST_F(BenchmarkTable, EachColumnFlagsItsDetectionLimitAndHardlyAnythingElse) {
-  std::size_t others = 0;
+  std::size_t others = 0, by_default = 0;
   for (const NumericColumn& column : table_->columns) {
-    const ColumnAnalysis a = analyse_column(column, {});
+    by_default += analyse_column(column, {}).flagged_repeats.size();
+    const ColumnAnalysis a = analyse_column(column, {.censoring = Censoring::half});
     ASSERT_FALSE(a.flagged_repeats.empty()) << column.name;
     // The "<DL" fields, entered at half the limit, are the lowest value.
     EXPECT_EQ(a.flagged_repeats.front().distinct_index, 0) << column.name;
@@ -207,6 +212,7 @@ TEST_F(BenchmarkTable, EachColumnFlagsItsDetectionLimitAndHardlyAnythingElse) {
   // Rounding to three digits makes no value stand out; a value or two may
   // by chance.
   EXPECT_LE(others, 2u);
+  EXPECT_LE(by_default, 2u);
 }
 
 }  // namespace

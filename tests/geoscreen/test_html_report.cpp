@@ -79,7 +79,12 @@ struct Fixture {
     cu.mad = 0.00123456;
     cu.q1 = 10, cu.q3 = 15, cu.p95 = 40, cu.p98 = 45.5;
     cu.tukey_upper = 22.5, cu.tukey_upper_log = 31.25, cu.median_2mad = 12.5, cu.mean_2sd = 28;
-    cu.anomalies = {{.row = 1, .value = 48.25f, .exceeds = 0b11111}, {.row = 3, .value = 23, .exceeds = 0b00101}};
+    cu.median_2mad_log = 14.5;
+    cu.threshold_method = geoscreen::Threshold::tukey;
+    // Bits in thresholds.csv's order: tukey-log, tukey, median-2mad-log,
+    // median-2mad, mean-2sd, p98, mixture.
+    cu.anomalies = {{.row = 1, .value = 48.25f, .exceeds = 0b111111, .rank = 1},
+                    {.row = 3, .value = 23, .exceeds = 0b001010, .rank = 2}};
     columns.push_back(cu);
 
     ColumnAnalysis au;
@@ -132,8 +137,8 @@ TEST(HtmlReport, SummaryRowsRoundedForReading) {
   // n, missing, below DL, left out, median, MAD, P95, P98, fences, med+2MAD,
   // mean+2SD, background (none: mixture not valid), flagged repeats, anomalies.
   EXPECT_NE(html.find("<td>4</td><td>1</td><td>0</td><td>0</td><td>12.35</td><td>0.001235</td>"
-                      "<td>40</td><td>45.5</td><td>22.5</td><td>31.25</td><td>12.5</td><td>28</td>"
-                      "<td>-</td><td>0</td><td>2</td><td class=\"text\">ok</td>"),
+                      "<td>40</td><td>45.5</td><td>22.5</td><td>31.25</td><td>12.5</td><td>14.5</td><td>28</td>"
+                      "<td>-</td><td>0</td><td>2 (Tukey fence)</td><td class=\"text\">ok</td>"),
             std::string::npos)
       << html;
   // A column not analysed: its counts, dashes, and why.
@@ -151,9 +156,11 @@ TEST(HtmlReport, ColumnFilesThresholdsPagesAndAnomalies) {
     EXPECT_NE(html.find(link), std::string::npos) << link;
   EXPECT_EQ(html.find("Au.edf.csv"), std::string::npos);  // not analysed: no files written
   EXPECT_NE(html.find("<p>n = 4; 1 missing</p>"), std::string::npos);
-  EXPECT_NE(html.find("Thresholds: Tukey fence 22.5; Tukey fence (logs) 31.25; median + 2 MAD 12.5; "
-                      "mean + 2 SD 28; P98 45.5</p>"),
-            std::string::npos);
+  EXPECT_NE(html.find("<p>Anomalies are the samples above the Tukey fence, 22.5.</p>\n<p>Other thresholds: "
+                      "Tukey fence (logs) 31.25; median + 2 MAD (logs) 14.5; median + 2 MAD 12.5; mean + 2 SD 28; "
+                      "P98 45.5; mixture background + 2 SD - (the mixture estimates are not valid)</p>"),
+            std::string::npos)
+      << html;
 
   // Three pages of the analysed column, in order, each with ids of its own.
   EXPECT_EQ(occurrences(html, "<figure class=\"page\">"), 3u);
@@ -165,9 +172,10 @@ TEST(HtmlReport, ColumnFilesThresholdsPagesAndAnomalies) {
   EXPECT_LT(second, third);
   EXPECT_NE(html.find("<figcaption>Cu &lt;ppm&gt;, page 2 of 3</figcaption>"), std::string::npos);
 
-  EXPECT_NE(html.find("<h3>Anomalies: 2</h3>"), std::string::npos);
+  EXPECT_NE(html.find("<h3>Anomalies: 2 above the Tukey fence</h3>"), std::string::npos);
   EXPECT_NE(html.find("<tr><td class=\"text\">&lt;script&gt;alert(1)&lt;/script&gt;</td><td>48.25</td>"
-                      "<td class=\"text\">Tukey fence, Tukey fence (logs), median + 2 MAD, mean + 2 SD, P98</td></tr>"),
+                      "<td class=\"text\">Tukey fence (logs), Tukey fence, median + 2 MAD (logs), median + 2 MAD, "
+                      "mean + 2 SD, P98</td></tr>"),
             std::string::npos);
   EXPECT_NE(html.find("<tr><td class=\"text\">MEU-&quot;4&quot;</td><td>23</td>"
                       "<td class=\"text\">Tukey fence, median + 2 MAD</td></tr>"),
@@ -193,7 +201,8 @@ TEST(HtmlReport, LongListsOfAnomaliesStopAtTheLimitAndPointToTheFile) {
   EXPECT_EQ(occurrences(html, "<tr><td class=\"text\">S</td>"), listed_anomalies);
 
   f.columns[0].anomalies.clear();
-  EXPECT_NE(f.report().find("<h3>Anomalies: 0</h3>\n<p>No value is above a threshold.</p>"), std::string::npos);
+  EXPECT_NE(f.report().find("<h3>Anomalies: 0 above the Tukey fence</h3>\n<p>No value is above the threshold.</p>"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -153,9 +153,9 @@ TEST(ColumnFiles, EdfJumpsAndSortedBytes) {
             "1,2,1.5,0.5,0.9375,2,1,0.25\n2,5,3.5,0.25,0,1,1.5,0.75\n");
   // The id is the id column's field, or the row's line in the file.
   EXPECT_EQ(written([&](CsvWriter& out) { write_sorted_csv(out, IdFields(small_table(true)), a); }),
-            "id,value\nA-3,1\nA-1,2\nA-4,2\n\"A,2\",5\n");
+            "id,value,limit\nA-3,1,\nA-1,2,\nA-4,2,\n\"A,2\",5,\n");
   EXPECT_EQ(written([&](CsvWriter& out) { write_sorted_csv(out, IdFields(small_table(false)), a); }),
-            "id,value\n5,1\n2,2\n6,2\n3,5\n");
+            "id,value,limit\n5,1,\n2,2,\n6,2,\n3,5,\n");
 }
 
 std::uint8_t exceeding(std::initializer_list<Threshold> thresholds) {
@@ -166,15 +166,17 @@ std::uint8_t exceeding(std::initializer_list<Threshold> thresholds) {
 
 TEST(AnomaliesFile, OneRowPerSampleAboveAThresholdWithTheThresholdsItExceeds) {
   std::vector<ColumnAnalysis> columns = {small_column(), small_column()};
-  columns[0].anomalies = {{.row = 1, .value = 5, .exceeds = exceeding({Threshold::tukey_upper, Threshold::median_2mad, Threshold::p98})}};
+  columns[0].anomalies = {
+      {.row = 1, .value = 5, .exceeds = exceeding({Threshold::tukey, Threshold::median_2mad, Threshold::p98}), .rank = 1}};
   columns[1].name = "Zn";
-  columns[1].anomalies = {{.row = 0, .value = 2, .exceeds = exceeding({Threshold::p98})},
-                          {.row = 1, .value = 5, .exceeds = exceeding({Threshold::tukey_upper_log, Threshold::mean_2sd})}};
+  columns[1].anomalies = {
+      {.row = 1, .value = 5, .exceeds = exceeding({Threshold::tukey_log, Threshold::mean_2sd}), .rank = 1},
+      {.row = 0, .value = 2, .exceeds = exceeding({Threshold::p98, Threshold::mixture}), .rank = 2}};
   EXPECT_EQ(written([&](CsvWriter& out) { write_anomalies_csv(out, IdFields(small_table(true)), columns); }),
-            "column,id,value,exceeds\n"
-            "Cu,\"A,2\",5,tukey_upper;median_2mad;p98\n"
-            "Zn,A-1,2,p98\n"
-            "Zn,\"A,2\",5,tukey_upper_log;mean_2sd\n");
+            "column,id,value,exceeds,rank\n"
+            "Cu,\"A,2\",5,tukey;median-2mad;p98,1\n"
+            "Zn,\"A,2\",5,tukey-log;mean-2sd,1\n"
+            "Zn,A-1,2,p98;mixture,2\n");
 }
 
 // Three columns: one with valid mixture estimates and a flagged repeat,
@@ -185,8 +187,10 @@ std::vector<ColumnAnalysis> summary_columns() {
   valid.mixture = {0.25, 3, 0.5, 1.75};
   valid.median = 2, valid.mad = 1.4826, valid.q1 = 1.75, valid.q3 = 2.75, valid.p95 = 4.55, valid.p98 = 4.82;
   valid.tukey_upper = 4.25, valid.tukey_upper_log = 6.5, valid.median_2mad = 4.9652, valid.mean_2sd = 5.5;
+  valid.median_2mad_log = 3.5;
+  valid.threshold_method = Threshold::tukey;
   valid.flagged_repeats = {{.distinct_index = 1, .value = 2, .count = 2, .significance = 0.9375}};
-  valid.anomalies = {{.row = 1, .value = 5, .exceeds = exceeding({Threshold::tukey_upper})}};
+  valid.anomalies = {{.row = 1, .value = 5, .exceeds = exceeding({Threshold::tukey})}};
 
   ColumnAnalysis invalid = valid;
   invalid.name = "Zn";
@@ -207,11 +211,13 @@ TEST(SummaryFile, ExactlyTheColumnsAskedForAndEmptyFieldsWhereThereIsNoValue) {
             "column,n,missing,below_detection,above_limit,left_out,mean,sd,skewness,kurtosis,contamination,"
             "mixture_valid,anomalous_proportion,anomalous_average,measurement_error,background,median,mad,q1,q3,"
             "p95,p98,tukey_upper,tukey_upper_log,median_2mad,mean_2sd,flagged_repeats,top_repeat_value,"
-            "top_repeat_count,top_repeat_significance,status\n"
+            "top_repeat_count,top_repeat_significance,status,median_2mad_log,threshold_method,threshold,anomalies,"
+            "censoring\n"
             "Cu,4,1,0,0,0,2.5,1.5,0.75,-1.25,0.1,true,0.25,3,0.5,1.75,2,1.4826,1.75,2.75,4.55,4.82,4.25,6.5,"
-            "4.9652,5.5,1,2,2,0.9375,ok\n"
-            "Zn,4,1,0,0,0,2.5,1.5,0.75,-1.25,0.1,false,,,,,2,1.4826,1.75,2.75,4.55,4.82,4.25,,4.9652,5.5,0,,,,ok\n"
-            "Pb,1,3,1,0,0,,,,,,,,,,,,,,,,,,,,,,,,,fewer than 2 values\n");
+            "4.9652,5.5,1,2,2,0.9375,ok,3.5,tukey,4.25,1,none\n"
+            "Zn,4,1,0,0,0,2.5,1.5,0.75,-1.25,0.1,false,,,,,2,1.4826,1.75,2.75,4.55,4.82,4.25,,4.9652,5.5,0,,,,ok,"
+            "3.5,tukey,4.25,0,none\n"
+            "Pb,1,3,1,0,0,,,,,,,,,,,,,,,,,,,,,,,,,fewer than 2 values,,,,,\n");
 }
 
 TEST(SummaryJson, EverySummaryFieldUnderItsNameNullWhereEmptyAndTheAnomalyCount) {
@@ -224,7 +230,6 @@ TEST(SummaryJson, EverySummaryFieldUnderItsNameNullWhereEmptyAndTheAnomalyCount)
   std::vector<std::string> keys;
   for (const auto& [key, value] : cu.items()) keys.push_back(key);
   std::vector<std::string> expected(summary_fields.begin(), summary_fields.end());
-  expected.push_back("anomalies");
   std::sort(keys.begin(), keys.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(keys, expected);

@@ -222,7 +222,7 @@ TEST(TableReader, NumbersToTheNearestFloat) {
 // subnormal double (4.94e-324) stays, and 1e-400 is zero.
 TEST(TableReader, NumbersToTheNearestDouble) {
   const std::string text = "Cu\n0.1\n16777217\n9007199254740993\n1.07\n5e-324\n1e-400\n<0,3\n";
-  const double expected[] = {0.1, 16777217.0, 9007199254740992.0, 1.07, 4.9406564584124654e-324, 0.0, 0.15};
+  const double expected[] = {0.1, 16777217.0, 9007199254740992.0, 1.07, 4.9406564584124654e-324, 0.0, 0.3};
   ReadOptions read;
   read.delimiter = Delimiter::semicolon;
   auto result = geoscreen::read_table_text("t.csv", text, {}, read);
