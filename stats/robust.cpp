@@ -52,13 +52,16 @@ Hinges hinges_by_rank(std::size_t n, AtRank at) {
 
 double upper_fence(const Hinges& h) { return h.upper + fence_reach * (h.upper - h.lower); }
 
-}  // namespace
-
-double median(std::span<const float> sorted) {
+// Each rule once, for either precision of the stored values; double{x}
+// widens a float exactly, so the float results are those of the values
+// themselves.
+template <typename Real>
+double median_of(std::span<const Real> sorted) {
   return median_by_rank(sorted.size(), [&](std::size_t r) { return double{sorted[r]}; });
 }
 
-double quantile_type7(std::span<const float> sorted, double p) {
+template <typename Real>
+double quantile_type7_of(std::span<const Real> sorted, double p) {
   const std::size_t n = sorted.size();
   if (n == 0) return not_a_number;
   // 1-based position; between the order statistics lo and hi.
@@ -72,7 +75,8 @@ double quantile_type7(std::span<const float> sorted, double p) {
   return (1 - h) * low_value + h * high_value;
 }
 
-double scaled_mad(std::span<const float> sorted, double center) {
+template <typename Real>
+double scaled_mad_of(std::span<const Real> sorted, double center) {
   const std::size_t n = sorted.size();
   if (n == 0) return not_a_number;
   // The deviations below the center grow leftwards from the split, those
@@ -80,7 +84,7 @@ double scaled_mad(std::span<const float> sorted, double center) {
   // in ascending order, and the walk stops at the middle ones.
   const std::size_t split =
       static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), center,
-                                                [](float x, double c) { return x < c; }) -
+                                                [](Real x, double c) { return x < c; }) -
                                sorted.begin());
   std::size_t left = split, right = split;  // next: sorted[left - 1], sorted[right]
   std::size_t rank = 0;
@@ -99,22 +103,42 @@ double scaled_mad(std::span<const float> sorted, double center) {
   return mad_scale * median_by_rank(n, at);
 }
 
-Hinges tukey_hinges(std::span<const float> sorted) {
+template <typename Real>
+Hinges tukey_hinges_of(std::span<const Real> sorted) {
   if (sorted.empty()) return {not_a_number, not_a_number};
   return hinges_by_rank(sorted.size(), [&](std::size_t r) { return double{sorted[r - 1]}; });
 }
 
-double tukey_upper_fence(std::span<const float> sorted) { return upper_fence(tukey_hinges(sorted)); }
-
-double tukey_upper_fence_log(std::span<const float> sorted) {
+template <typename Real>
+double tukey_upper_fence_log_of(std::span<const Real> sorted) {
   // The logarithm keeps the order, so the positive values' logarithms are
   // already sorted: the suffix after the last value not above zero.
-  const auto first_positive = std::upper_bound(sorted.begin(), sorted.end(), 0.0f);
-  const std::span<const float> positive(first_positive, sorted.end());
+  const auto first_positive = std::upper_bound(sorted.begin(), sorted.end(), Real{0});
+  const std::span<const Real> positive(first_positive, sorted.end());
   if (positive.empty()) return not_a_number;
   const Hinges h =
       hinges_by_rank(positive.size(), [&](std::size_t r) { return std::log10(double{positive[r - 1]}); });
   return std::pow(10.0, upper_fence(h));
 }
+
+}  // namespace
+
+double median(std::span<const float> sorted) { return median_of(sorted); }
+double median(std::span<const double> sorted) { return median_of(sorted); }
+
+double quantile_type7(std::span<const float> sorted, double p) { return quantile_type7_of(sorted, p); }
+double quantile_type7(std::span<const double> sorted, double p) { return quantile_type7_of(sorted, p); }
+
+double scaled_mad(std::span<const float> sorted, double center) { return scaled_mad_of(sorted, center); }
+double scaled_mad(std::span<const double> sorted, double center) { return scaled_mad_of(sorted, center); }
+
+Hinges tukey_hinges(std::span<const float> sorted) { return tukey_hinges_of(sorted); }
+Hinges tukey_hinges(std::span<const double> sorted) { return tukey_hinges_of(sorted); }
+
+double tukey_upper_fence(std::span<const float> sorted) { return upper_fence(tukey_hinges(sorted)); }
+double tukey_upper_fence(std::span<const double> sorted) { return upper_fence(tukey_hinges(sorted)); }
+
+double tukey_upper_fence_log(std::span<const float> sorted) { return tukey_upper_fence_log_of(sorted); }
+double tukey_upper_fence_log(std::span<const double> sorted) { return tukey_upper_fence_log_of(sorted); }
 
 }  // namespace stats

@@ -1,5 +1,5 @@
-// Robust statistics and thresholds of single-precision values sorted
-// ascending, computed in double precision. Each rule is the one R applies
+// Robust statistics and thresholds of values sorted ascending, single or
+// double precision, computed in double precision. Each rule is the one R applies
 // by default, operation for operation, so the numbers agree with R's to the
 // last bit. An empty input gives NaN.
 #pragma once
@@ -10,26 +10,32 @@ namespace stats {
 
 // The middle value, or the mean of the two middle values.
 double median(std::span<const float> sorted);
+double median(std::span<const double> sorted);
 
 // R's default quantile (type 7): linear between the order statistics around
 // 1 + (n - 1) p, for p from 0 to 1.
 double quantile_type7(std::span<const float> sorted, double p);
+double quantile_type7(std::span<const double> sorted, double p);
 
 // Median absolute deviation from center, scaled by 1.4826 so that it
 // estimates the standard deviation of normal data.
 double scaled_mad(std::span<const float> sorted, double center);
+double scaled_mad(std::span<const double> sorted, double center);
 
 // Tukey's hinges: the second and fourth numbers of the five-number summary.
 struct Hinges {
   double lower = 0, upper = 0;
 };
 Hinges tukey_hinges(std::span<const float> sorted);
+Hinges tukey_hinges(std::span<const double> sorted);
 
 // The upper inner fence of the boxplot: upper hinge + 1.5 x (upper - lower).
 double tukey_upper_fence(std::span<const float> sorted);
+double tukey_upper_fence(std::span<const double> sorted);
 
 // The same fence on the base-10 logarithms of the positive values,
 // transformed back (10^fence); NaN when no value is positive.
 double tukey_upper_fence_log(std::span<const float> sorted);
+double tukey_upper_fence_log(std::span<const double> sorted);
 
 }  // namespace stats
