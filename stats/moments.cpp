@@ -149,7 +149,7 @@ Mixture fit_mixture(const Moments& moments) {
   }
   if (index >= 1) {
     // Every value is taken as anomalous. Near 1 the index is 1 - (4/3)
-    // (1 - p)^3, which is 1 in double for every p within 5e-6 of 1: an
+    // (1 - p)^3, which is 1 in double for every p within 4e-6 of 1: an
     // index of exactly 1 is taken as p = 1 itself.
     if (index > 1) fit.flag = index_out_of_range;
     p = 1;
