@@ -18,9 +18,10 @@ constexpr std::size_t neighbours_each_side = 5;
 
 // Out-of-domain arguments give NaN instead of throwing: the caller's rule
 // then flags nothing.
-using quiet = boost::math::policies::policy<boost::math::policies::domain_error<boost::math::policies::ignore_error>,
-                                            boost::math::policies::overflow_error<boost::math::policies::ignore_error>,
-                                            boost::math::policies::evaluation_error<boost::math::policies::ignore_error>>;
+namespace policies = boost::math::policies;
+using quiet = policies::policy<policies::domain_error<policies::ignore_error>,
+                               policies::overflow_error<policies::ignore_error>,
+                               policies::evaluation_error<policies::ignore_error>>;
 
 }  // namespace
 
