@@ -14,7 +14,8 @@ struct Moments {
   double sd_sample = 0;      // divisor n - 1 (R's sd()); NaN for n < 2
   double skewness = 0;       // m3 / m2^1.5, divisor n (scipy.stats.skew, bias=True)
   double kurtosis = 0;       // m4 / m2^2 - 3, divisor n (scipy.stats.kurtosis, bias=True)
-  double contamination = 0;  // 6 (|skewness|/2)^(4/3) with skewness's sign, over the kurtosis
+  double contamination = 0;  // 6 (|skewness|/2)^(4/3) with skewness's sign, over the kurtosis;
+                             // +-1.0E38 signed like the skewness when the kurtosis is exactly 0
 };
 
 // The moments of values in any order; an empty input gives NaN everywhere,
@@ -31,7 +32,9 @@ struct Mixture {
 
 // The moment fit of the mixture, the same model and flags as the
 // single-precision routine, with the proportion solved to full double
-// precision and the exponents exactly 4/3 and 1/3.
+// precision and the exponents exactly 4/3 and 1/3. An index of exactly 1
+// gives p = 1 with flag 0; one that is not a number (no spread) gives
+// flag 1 and no contribution (NaN).
 Mixture fit_mixture(const Moments& moments);
 
 }  // namespace stats

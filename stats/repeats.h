@@ -16,12 +16,14 @@ namespace stats {
 std::vector<double> expected_counts(std::span<const std::int32_t> counts);
 
 // P(K >= count) for K ~ Poisson(expected): scipy.stats.poisson.sf(count - 1,
-// expected). count <= 0 gives 1.
+// expected), with its digits when it is tiny. count <= 0 gives 1; an
+// expected count that is negative or not a number gives NaN.
 double poisson_upper_tail(std::int64_t count, double expected);
 
 // Whether a distinct value is a flagged repeat: its step level is at least
 // 1 - alpha, its count at least twice the expected count, and its spike
-// probability below alpha / distinct_values (Bonferroni).
+// probability below alpha / distinct_values (Bonferroni). An expected count
+// or probability that is not a number flags nothing.
 bool is_flagged_repeat(double level, std::int64_t count, double expected, double spike_p, double alpha,
                        std::int64_t distinct_values);
 

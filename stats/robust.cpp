@@ -52,13 +52,16 @@ Hinges hinges_by_rank(std::size_t n, AtRank at) {
 
 double upper_fence(const Hinges& h) { return h.upper + fence_reach * (h.upper - h.lower); }
 
+// Each rule once, for either precision of the stored values; double{x}
+// widens a float exactly, so the float results are those of the values
+// themselves.
 template <typename Real>
 double median_of(std::span<const Real> sorted) {
   return median_by_rank(sorted.size(), [&](std::size_t r) { return double{sorted[r]}; });
 }
 
 template <typename Real>
-double quantile_of(std::span<const Real> sorted, double p) {
+double quantile_type7_of(std::span<const Real> sorted, double p) {
   const std::size_t n = sorted.size();
   if (n == 0) return not_a_number;
   // 1-based position; between the order statistics lo and hi.
@@ -73,7 +76,7 @@ double quantile_of(std::span<const Real> sorted, double p) {
 }
 
 template <typename Real>
-double mad_of(std::span<const Real> sorted, double center) {
+double scaled_mad_of(std::span<const Real> sorted, double center) {
   const std::size_t n = sorted.size();
   if (n == 0) return not_a_number;
   // The deviations below the center grow leftwards from the split, those
@@ -101,15 +104,13 @@ double mad_of(std::span<const Real> sorted, double center) {
 }
 
 template <typename Real>
-Hinges hinges_of(std::span<const Real> sorted) {
+Hinges tukey_hinges_of(std::span<const Real> sorted) {
   if (sorted.empty()) return {not_a_number, not_a_number};
   return hinges_by_rank(sorted.size(), [&](std::size_t r) { return double{sorted[r - 1]}; });
 }
 
-
-
 template <typename Real>
-double log_fence_of(std::span<const Real> sorted) {
+double tukey_upper_fence_log_of(std::span<const Real> sorted) {
   // The logarithm keeps the order, so the positive values' logarithms are
   // already sorted: the suffix after the last value not above zero.
   const auto first_positive = std::upper_bound(sorted.begin(), sorted.end(), Real{0});
@@ -122,15 +123,22 @@ double log_fence_of(std::span<const Real> sorted) {
 
 }  // namespace
 
-#define GEO_ROBUST_FOR(Real)                                                                                 \
-  double median(std::span<const Real> sorted) { return median_of(sorted); }                                 \
-  double quantile_type7(std::span<const Real> sorted, double p) { return quantile_of(sorted, p); }          \
-  double scaled_mad(std::span<const Real> sorted, double center) { return mad_of(sorted, center); }         \
-  Hinges tukey_hinges(std::span<const Real> sorted) { return hinges_of(sorted); }                           \
-  double tukey_upper_fence(std::span<const Real> sorted) { return upper_fence(hinges_of(sorted)); }         \
-  double tukey_upper_fence_log(std::span<const Real> sorted) { return log_fence_of(sorted); }
-GEO_ROBUST_FOR(float)
-GEO_ROBUST_FOR(double)
-#undef GEO_ROBUST_FOR
+double median(std::span<const float> sorted) { return median_of(sorted); }
+double median(std::span<const double> sorted) { return median_of(sorted); }
+
+double quantile_type7(std::span<const float> sorted, double p) { return quantile_type7_of(sorted, p); }
+double quantile_type7(std::span<const double> sorted, double p) { return quantile_type7_of(sorted, p); }
+
+double scaled_mad(std::span<const float> sorted, double center) { return scaled_mad_of(sorted, center); }
+double scaled_mad(std::span<const double> sorted, double center) { return scaled_mad_of(sorted, center); }
+
+Hinges tukey_hinges(std::span<const float> sorted) { return tukey_hinges_of(sorted); }
+Hinges tukey_hinges(std::span<const double> sorted) { return tukey_hinges_of(sorted); }
+
+double tukey_upper_fence(std::span<const float> sorted) { return upper_fence(tukey_hinges(sorted)); }
+double tukey_upper_fence(std::span<const double> sorted) { return upper_fence(tukey_hinges(sorted)); }
+
+double tukey_upper_fence_log(std::span<const float> sorted) { return tukey_upper_fence_log_of(sorted); }
+double tukey_upper_fence_log(std::span<const double> sorted) { return tukey_upper_fence_log_of(sorted); }
 
 }  // namespace stats

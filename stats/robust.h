@@ -1,5 +1,5 @@
-// Robust statistics and thresholds of values sorted ascending (single or
-// double precision), computed in double precision. Each rule is the one R applies
+// Robust statistics and thresholds of values sorted ascending, single or
+// double precision, computed in double precision. Each rule is the one R applies
 // by default, operation for operation, so the numbers agree with R's to the
 // last bit. An empty input gives NaN.
 #pragma once

@@ -78,6 +78,33 @@ TEST(RobustStatistics, SmallVectorsWorkedOutByHand) {
   }
 }
 
+// Every value of the table is exact in both precisions, so double spans
+// give the very same numbers.
+TEST(RobustStatistics, DoubleValuesGiveTheSameNumbers) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<double> sorted(c.sorted.begin(), c.sorted.end());
+    EXPECT_EQ(stats::median(sorted), stats::median(c.sorted));
+    for (double p : {0.25, 0.75, 0.95, 0.98})
+      EXPECT_EQ(stats::quantile_type7(sorted, p), stats::quantile_type7(c.sorted, p)) << p;
+    EXPECT_EQ(stats::scaled_mad(sorted, c.median), stats::scaled_mad(c.sorted, c.median));
+    EXPECT_EQ(stats::tukey_hinges(sorted).lower, stats::tukey_hinges(c.sorted).lower);
+    EXPECT_EQ(stats::tukey_hinges(sorted).upper, stats::tukey_hinges(c.sorted).upper);
+    EXPECT_EQ(stats::tukey_upper_fence(sorted), stats::tukey_upper_fence(c.sorted));
+    EXPECT_EQ(stats::tukey_upper_fence_log(sorted), stats::tukey_upper_fence_log(c.sorted));
+  }
+}
+
+// Values that single precision cannot hold keep their digits: northings
+// 6212000.25 apart by 0.01 (floats there are 0.5 apart).
+TEST(RobustStatistics, DoubleValuesKeepTheirDigits) {
+  const std::vector<double> sorted = {6212000.25, 6212000.26, 6212000.27, 6212000.29};
+  EXPECT_DOUBLE_EQ(stats::median(sorted), 6212000.265);
+  EXPECT_EQ(stats::quantile_type7(sorted, 1.0 / 3), 6212000.26);
+  // Deviations from 6212000.265: 0.005 0.005 0.015 0.025, median 0.01.
+  EXPECT_NEAR(stats::scaled_mad(sorted, 6212000.265), 1.4826 * 0.01, 1e-9);
+}
+
 TEST(RobustStatistics, QuantileEndsAreTheExtremes) {
   const std::vector<float> sorted = {-3, 1, 2, 9};
   EXPECT_EQ(stats::quantile_type7(sorted, 0), -3);
