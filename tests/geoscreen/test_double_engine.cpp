@@ -8,6 +8,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
 #include <unistd.h>
 #include <random>
 #include <string>
@@ -166,12 +171,29 @@ class BenchmarkTable : public ::testing::Test {
     if (std::system(command.c_str()) != 0) return;
     ReadResult read = read_table(path.string(), {{}, "id"}, {});
     std::filesystem::remove(path);
-    if (read.table) table_ = new Table(std::move(*read.table));
+    const auto truth_path = path.string() + ".truth";
+    const std::string replay = "python3 '" GEO_SOURCE_DIR "/tests/geoscreen/data/generator_truth.py' 100000 20 '" +
+                               truth_path + "'";
+    if (!read.table || std::system(replay.c_str()) != 0) return;
+    std::ifstream truth(truth_path);
+    for (std::string line; std::getline(truth, line);) {
+      std::istringstream words(line);
+      std::string name;
+      words >> name;
+      std::set<std::int32_t>& rows = (*anomalous_rows_)[name];
+      for (std::int32_t row = 0; words >> row;) rows.insert(row);
+    }
+    std::filesystem::remove(truth_path);
+    table_ = new Table(std::move(*read.table));
   }
   static void TearDownTestSuite() {
     delete table_;
     table_ = nullptr;
+    anomalous_rows_->clear();
   }
+  // Per column, the rows the generator gave an anomalous contribution.
+  static inline std::unique_ptr<std::map<std::string, std::set<std::int32_t>>> anomalous_rows_ =
+      std::make_unique<std::map<std::string, std::set<std::int32_t>>>();
   void SetUp() override {
     if (table_ == nullptr) GTEST_SKIP() << "the peers' table generator is not beside the project";
   }
@@ -213,6 +235,26 @@ TEST_F(BenchmarkTable, EachColumnFlagsItsDetectionLimitAndHardlyAnythingElse) {
   // by chance.
   EXPECT_LE(others, 2u);
   EXPECT_LE(by_default, 2u);
+}
+
+// The default run's list is the one to act on: most of the samples it
+// lists carry the generator's anomalous contribution (in some columns the
+// contribution is weak and hides in the background's tail, where no
+// threshold can find it), and no column lists many more samples than the
+// generator made anomalous.
+TEST_F(BenchmarkTable, TheDefaultListIsMostlyTrueAnomalies) {
+  std::vector<double> precisions;
+  for (const NumericColumn& column : table_->columns) {
+    const ColumnAnalysis a = analyse_column(column, {});
+    const std::set<std::int32_t>& truth = anomalous_rows_->at(column.name);
+    std::size_t hits = 0;
+    for (const Anomaly& anomaly : a.anomalies) hits += truth.contains(anomaly.row);
+    EXPECT_LE(static_cast<double>(a.anomalies.size()), 1.5 * static_cast<double>(truth.size())) << column.name;
+    precisions.push_back(a.anomalies.empty() ? 1.0 : static_cast<double>(hits) / static_cast<double>(a.anomalies.size()));
+  }
+  std::sort(precisions.begin(), precisions.end());
+  const double median = (precisions[9] + precisions[10]) / 2;
+  EXPECT_GE(median, 0.70) << ::testing::PrintToString(precisions);
 }
 
 }  // namespace
