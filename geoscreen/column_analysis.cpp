@@ -10,6 +10,7 @@
 #include <span>
 
 #include "geoscreen/table.h"
+#include "geoscreen/value_sort.h"
 #include <fmt/format.h>
 
 #include "stats/logarithm.h"
@@ -173,16 +174,6 @@ void run_single_engine(std::vector<double>&& values, std::vector<std::int32_t>&&
   a.first_step_significance = stats::step_significance(edf[0], n);
 }
 
-// Values ascending with their rows, equal values in table order.
-void sort_with_rows(std::vector<double>& values, std::vector<std::int32_t>& rows) {
-  std::vector<std::pair<double, std::int32_t>> pairs(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) pairs[i] = {values[i], rows[i]};
-  std::sort(pairs.begin(), pairs.end(), [](const auto& x, const auto& y) {
-    return x.first < y.first || (x.first == y.first && x.second < y.second);
-  });
-  for (std::size_t i = 0; i < pairs.size(); ++i) std::tie(values[i], rows[i]) = pairs[i];
-}
-
 // The same stage in double precision: moments about the mean, the mixture
 // fitted to them, and each step's size and level from its count, so that
 // a step near the top of the EDF is not a difference of two numbers near 1.
@@ -236,7 +227,7 @@ std::vector<std::size_t> measured_distinct(const ColumnAnalysis& a) {
   std::size_t k = 0;
   for (std::size_t p = 0; p < a.sorted_values.size(); ++p) {
     if (p > 0 && a.sorted_values[p] != a.sorted_values[p - 1]) ++k;
-    const bool imputed = a.censoring == Censoring::ros && a.limit_of(a.sorted_rows[p]) != nullptr;
+    const bool imputed = a.censoring == Censoring::ros && a.is_censored(a.sorted_rows[p]);
     if (!imputed && (measured.empty() || measured.back() != k)) measured.push_back(k);
   }
   return measured;
@@ -345,11 +336,11 @@ void find_anomalies(ColumnAnalysis& a) {
   for (std::size_t t = 0; t < all_thresholds.size(); ++t) {
     std::int64_t count = 0;
     for (std::size_t p = above(a.threshold(all_thresholds[t])); p < sorted.size(); ++p)
-      count += a.limit_of(a.sorted_rows[p]) == nullptr;
+      count += !a.is_censored(a.sorted_rows[p]);
     a.samples_above[t] = count;
   }
   for (std::size_t p = above(a.threshold_value()); p < sorted.size(); ++p) {
-    if (a.limit_of(a.sorted_rows[p]) != nullptr) continue;
+    if (a.is_censored(a.sorted_rows[p])) continue;
     Anomaly anomaly{a.sorted_rows[p], sorted[p], 0, 0};
     for (const Threshold t : all_thresholds)
       if (sorted[p] > a.threshold(t)) anomaly.exceeds |= std::uint8_t(1u << static_cast<int>(t));
@@ -403,6 +394,7 @@ std::string_view censoring_name(Censoring censoring) {
 }
 
 const double* ColumnAnalysis::limit_of(std::int32_t row) const {
+  if (!is_censored(row)) return nullptr;
   const auto at = std::lower_bound(limits.begin(), limits.end(), row,
                                    [](const std::pair<std::int32_t, double>& l, std::int32_t r) { return l.first < r; });
   return at != limits.end() && at->first == row ? &at->second : nullptr;
@@ -470,6 +462,10 @@ ColumnAnalysis analyse_column(const NumericColumn& column, const AnalysisOptions
   a.censoring = choose_censoring(in, options, a.notes);
   a.limits = in.censored;
   for (auto& [row, limit] : a.limits) limit = entered(limit, options.log10, options.engine);
+  if (!a.limits.empty()) {
+    a.censored_rows.assign(column.values.size(), false);
+    for (const auto& [row, limit] : a.limits) a.censored_rows[static_cast<std::size_t>(row)] = true;
+  }
   if (in.values.empty() && !in.censored.empty()) {
     // Nothing is known of the column but that it lies below its limits:
     // no failure of the run, and said as it is.

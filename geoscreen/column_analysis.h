@@ -123,7 +123,11 @@ struct ColumnAnalysis {
   // under ROS its own value is unknown (only the set of imputed values is).
   Censoring censoring = Censoring::none;
   std::vector<std::pair<std::int32_t, double>> limits;
-  const double* limit_of(std::int32_t row) const;
+  std::vector<bool> censored_rows;  // by row; empty when no sample is censored
+  bool is_censored(std::int32_t row) const {
+    return !censored_rows.empty() && censored_rows[static_cast<std::size_t>(row)];
+  }
+  const double* limit_of(std::int32_t row) const;  // nullptr for a detected sample
 
   std::vector<Repeat> flagged_repeats;  // ascending by value
   std::vector<Anomaly> anomalies;       // above the chosen threshold, by rank (largest value first)

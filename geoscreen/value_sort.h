@@ -1,0 +1,15 @@
+// Sorting a column's values with their rows.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace geoscreen {
+
+// Sorts values ascending, the rows moving with them; equal values keep
+// their order (+0 and -0 are equal). No value may be NaN. Linear in the
+// number of values: a radix sort on the values' bits, four passes of 16
+// bits, for a long column; a stable comparison sort for a short one.
+void sort_with_rows(std::vector<double>& values, std::vector<std::int32_t>& rows);
+
+}  // namespace geoscreen
