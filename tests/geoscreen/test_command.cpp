@@ -136,7 +136,7 @@ TEST_F(SoilRun, TheFolderHoldsTheSummaryTheAnomaliesAndThreeFilesPerAnalysedColu
   EXPECT_EQ(run_.status, 1) << run_.err;  // Cr could not be analysed
   const std::set<std::string> expected = {"summary.csv", "anomalies.csv", "Cu.edf.csv", "Cu.jumps.csv",
                                           "Cu.sorted.csv", "Zn.edf.csv",  "Zn.jumps.csv", "Zn.sorted.csv",
-                                          "plots.pdf", ".geoscreen-files"};
+                                          "plots.pdf", ".geoscreen"};
   EXPECT_EQ(files_in(folder_.path() / "soil-screen"), expected);
 
   struct Case { const char* name; const char* header; std::size_t rows; };
@@ -369,7 +369,8 @@ TEST(Command, AStatisticBeyondSinglePrecisionIsEmptyInEveryOutputWithANote) {
 
 // Run again into the same folder with fewer columns and no pages, the
 // folder holds that run's files only: Zn's files, the pages and the report
-// of the first run go, a file of the user's stays.
+// of the first run go, and so does a file put in the folder since, which
+// is geoscreen's whole.
 TEST(Command, ARerunWithFewerColumnsLeavesNoFilesOfTheEarlierRun) {
   ScratchFolder folder;
   folder.write("soil.csv", soil);
@@ -382,7 +383,7 @@ TEST(Command, ARerunWithFewerColumnsLeavesNoFilesOfTheEarlierRun) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(files_in(folder.path() / "out"),
             (std::set<std::string>{"summary.csv", "anomalies.csv", "Cu.edf.csv", "Cu.jumps.csv", "Cu.sorted.csv",
-                                   "notes.txt", ".geoscreen-files"}));
+                                   ".geoscreen"}));
 }
 
 // The table "-" is standard input: the same files as the table read from

@@ -94,7 +94,7 @@ struct Fixture {
   std::string report() const {
     const Screening screening{table, columns, file_stems(columns)};
     const PageContext context{.table = "<survey> & co.csv", .date = "2026-12-24"};
-    return report_html({screening, context, pages});
+    return report_html({screening, context, [this](std::size_t i) { return pages[i]; }});
   }
 };
 
