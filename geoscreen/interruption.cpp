@@ -66,7 +66,12 @@ void remove_whole(const fs::path& folder) {
 void handle_interruptions() {
   const sigset_t set = interruptions();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  std::thread(wait_for_interruption).detach();
+  try {
+    std::thread(wait_for_interruption).detach();
+  } catch (const std::exception&) {
+    // No thread to be had (no memory left): the signals act as usual.
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  }
 }
 
 RemovedOnInterrupt::RemovedOnInterrupt(const fs::path& folder) { move_to(folder); }
