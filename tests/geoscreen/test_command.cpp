@@ -338,7 +338,8 @@ TEST(Command, HelpAndVersion) {
   ScratchFolder folder;
   const ProgramRun help = geoscreen(folder, {"--help"});
   for (const char* option : {"--column", "--id", "--log", "--detection-limit", "--negatives", "--output",
-                             "--format", "--alpha", "--delimiter", "--no-header", "--quiet", "--version"})
+                             "--format", "--alpha", "--delimiter", "--no-header", "--quiet", "--version", "--force",
+                             "--wait", "--max-columns"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   const ProgramRun version = geoscreen(folder, {"--version"});
   EXPECT_EQ(version.out.rfind("geoscreen ", 0), 0u) << version.out;
