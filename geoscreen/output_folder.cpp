@@ -273,10 +273,17 @@ OutputFolder::OutputFolder(fs::path target, const FolderRules& rules)
   s.folder_mode = 0777 & ~mask;
   s.staging_name = s.make_hidden_folder(target_);
   staging_ = s.parent / s.staging_name;
-  s.removal.emplace(staging_);
-  s.staging = Descriptor(open(staging_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!s.staging) s.refuse(target_, "cannot make a folder beside it: " + reason(errno));
-  write(marker_name, [&rules](const Sink& sink) { sink(rules.marker_text); });
+  try {
+    s.removal.emplace(staging_);
+    s.staging = Descriptor(open(staging_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!s.staging) s.refuse(target_, "cannot make a folder beside it: " + reason(errno));
+    write(marker_name, [&rules](const Sink& sink) { sink(rules.marker_text); });
+  } catch (...) {
+    // No destructor runs for an object not made.
+    std::error_code ignored;
+    fs::remove_all(staging_, ignored);
+    throw;
+  }
 }
 
 OutputFolder::~OutputFolder() {
@@ -320,8 +327,8 @@ void OutputFolder::commit() {
   if (fchmod(s.staging.get(), s.folder_mode) != 0) s.refuse(target_, "cannot write: " + reason(errno));
   s.staging.reset();
 
-  // Step 2: the staging folder takes the target's place. Where it can, in
-  // one exchange of names; else the old folder is renamed aside first, which
+  // The staging folder takes the target's place. Where it can, in one
+  // exchange of names; else the old folder is renamed aside first, which
   // leaves a moment with no target but never one with a mix.
   commit_step(2);
   std::string old_name;
@@ -359,7 +366,7 @@ void OutputFolder::commit() {
       s.removal->move_to(s.parent / old_name);
   }
 
-  // Step 3: the new name on the disk too, then the old folder gone.
+  // The new name on the disk too, then the old folder gone.
   commit_step(4);
   if (fsync(parent) != 0) s.refuse(target_, "cannot write: " + reason(errno));
   commit_step(5);
