@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -156,9 +157,9 @@ void OutputFolder::State::take_lock(const fs::path& target, double wait_seconds)
       const long other = got > 0 ? std::strtol(text, nullptr, 10) : 0;
       const std::string who = other > 0 ? "another geoscreen run (process " + std::to_string(other) + ")"
                                         : "another geoscreen run";
-      refuse(target, who + " is writing it" +
-                         (wait_seconds > 0 ? "; waited " + std::to_string(static_cast<long>(wait_seconds)) + " s"
-                                           : "; --wait SECONDS waits for it"));
+      char waited[64];
+      std::snprintf(waited, sizeof waited, "; waited %g s", wait_seconds);
+      refuse(target, who + " is writing it" + (wait_seconds > 0 ? waited : "; --wait SECONDS waits for it"));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

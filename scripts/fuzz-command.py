@@ -84,7 +84,7 @@ def mutate(rng, data, others):
 
 
 def header_names(data):
-    first = data.split(b"\n", 1)[0].decode("utf-8", "replace")
+    first = data.split(b"\n", 1)[0].replace(b"\0", b"").decode("utf-8", "replace")
     for d in (",", ";", "\t", " "):
         if d in first:
             return [name.strip() for name in first.split(d) if name.strip()]

@@ -470,7 +470,13 @@ TEST(OutputFolder, ASecondRunIntoTheTargetIsRefusedWhileTheFirstLasts) {
   FolderRules waiting = rules;
   waiting.wait_seconds = 0.2;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_THROW(OutputFolder(folder, waiting), OutputError);
+  try {
+    OutputFolder second(folder, waiting);
+    ADD_FAILURE() << "no error";
+  } catch (const OutputError& e) {
+    EXPECT_EQ(std::string(e.what()), folder.string() + ": another geoscreen run (process " +
+                                         std::to_string(getpid()) + ") is writing it; waited 0.2 s");
+  }
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
 }
 
