@@ -197,10 +197,10 @@ int close_standard_streams(int status) {
     tell_output_failure(out_error != 0 ? out_error : errno != 0 ? errno : EIO);
     status = 2;
   }
+  // Standard error stays open: it is unbuffered, so every failure to write
+  // it is already known, and what reports at the exit still needs it.
   std::cerr.flush();
-  if (std::fflush(stderr) != 0 || std::ferror(stderr) != 0 || !std::cerr.good() ||
-      (close(STDERR_FILENO) != 0 && errno != EBADF))
-    status = 2;
+  if (std::fflush(stderr) != 0 || std::ferror(stderr) != 0 || !std::cerr.good()) status = 2;
   return status;
 }
 

@@ -41,9 +41,9 @@ bool write_standard_output(std::string_view bytes);
 // only remembered, for close_standard_streams.
 void write_standard_error(std::string_view line);
 
-// Flushes and closes standard output and standard error; returns `status`,
-// or 2 when either could not take everything it was given (said on
-// standard error while it still takes it).
+// Flushes and closes standard output, flushes standard error; returns
+// `status`, or 2 when either could not take everything it was given (said
+// on standard error while it still takes it).
 int close_standard_streams(int status);
 
 }  // namespace geoscreen

@@ -264,6 +264,18 @@ case_address_space_too_small() {
   [ ! -e out ] && [ "$(leftovers . out)" == 0 ] || fail "something was left"
 }
 
+# The report is written as its pages are drawn: 300 columns' pages held
+# at once took some 450 MB; one column's at a time, the run stays small.
+case_report_memory() {
+  if [ "$sanitized" == ON ] || [ ! -x /usr/bin/time ]; then
+    echo "SKIP $case: needs /usr/bin/time and a build without the sanitizer"
+    return
+  fi
+  table 300 300 > wide.csv
+  /usr/bin/time -f %M -o peak "$geoscreen" -q wide.csv --html --plots none > /dev/null || fail "the run failed"
+  [ "$(tail -1 peak)" -lt 60000 ] || fail "peak memory $(tail -1 peak) KB, 60,000 at most"
+}
+
 cases=("$@")
 [ ${#cases[@]} -gt 0 ] || mapfile -t cases < <(declare -F | awk '$3 ~ /^case_/ { sub(/^case_/, "", $3); print $3 }')
 for case in "${cases[@]}"; do
