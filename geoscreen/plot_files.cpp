@@ -16,7 +16,7 @@ std::unique_ptr<CairoDevice> open_device(const std::filesystem::path& folder, co
                                          int dots_per_inch) {
   std::string error;
   auto device = CairoDevice::open((folder / name).string(), error,
-                                  {.page = page_size, .dots_per_inch = dots_per_inch, .quick_png = true});
+                                  {.page = page_size, .dots_per_inch = dots_per_inch, .quick_png = true, .new_files_only = true});
   if (!device) throw OutputError(error);
   return device;
 }
@@ -59,15 +59,12 @@ void write_plot_files(const std::filesystem::path& folder, const Screening& scre
   }
 }
 
-std::vector<std::vector<std::string>> svg_pages(const Screening& screening, const PageContext& context) {
-  std::vector<std::vector<std::string>> pages(screening.columns.size());
-  for (std::size_t i = 0; i < screening.columns.size(); ++i) {
-    if (!screening.columns[i].analysed) continue;
-    auto device = CairoDevice::svg_in_memory({.page = page_size});
-    draw_column_pages(*device, screening.columns[i], context);
-    device->close();
-    for (int page = 1; page <= device->pages_kept(); ++page) pages[i].push_back(device->page_svg(page));
-  }
+std::vector<std::string> svg_pages(const ColumnAnalysis& column, const PageContext& context) {
+  auto device = CairoDevice::svg_in_memory({.page = page_size});
+  draw_column_pages(*device, column, context);
+  device->close();
+  std::vector<std::string> pages;
+  for (int page = 1; page <= device->pages_kept(); ++page) pages.push_back(device->page_svg(page));
   return pages;
 }
 

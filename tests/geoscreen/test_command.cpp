@@ -138,7 +138,7 @@ TEST_F(SoilRun, TheFolderHoldsTheSummaryTheAnomaliesAndThreeFilesPerAnalysedColu
   EXPECT_EQ(run_.status, 1) << run_.err;  // Cr could not be analysed
   const std::set<std::string> expected = {"summary.csv", "anomalies.csv", "Cu.edf.csv", "Cu.jumps.csv",
                                           "Cu.sorted.csv", "Zn.edf.csv",  "Zn.jumps.csv", "Zn.sorted.csv",
-                                          "thresholds.csv", "plots.pdf", ".geoscreen-files"};
+                                          "thresholds.csv", "plots.pdf", ".geoscreen"};
   EXPECT_EQ(files_in(folder_.path() / "soil-screen"), expected);
 
   struct Case { const char* name; const char* header; std::size_t rows; };
@@ -364,7 +364,8 @@ TEST(Command, HelpAndVersion) {
   ScratchFolder folder;
   const ProgramRun help = geoscreen(folder, {"--help"});
   for (const char* option : {"--column", "--id", "--log", "--detection-limit", "--negatives", "--output",
-                             "--format", "--alpha", "--delimiter", "--no-header", "--quiet", "--version"})
+                             "--format", "--alpha", "--delimiter", "--no-header", "--quiet", "--version", "--force",
+                             "--wait", "--max-columns"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   const ProgramRun version = geoscreen(folder, {"--version"});
   EXPECT_EQ(version.out.rfind("geoscreen ", 0), 0u) << version.out;
@@ -492,7 +493,8 @@ TEST(Command, LogarithmsAreNamedAsSuch) {
 
 // Run again into the same folder with fewer columns and no pages, the
 // folder holds that run's files only: Zn's files, the pages and the report
-// of the first run go, a file of the user's stays.
+// of the first run go, and so does a file put in the folder since, which
+// is geoscreen's whole.
 TEST(Command, ARerunWithFewerColumnsLeavesNoFilesOfTheEarlierRun) {
   ScratchFolder folder;
   folder.write("soil.csv", soil);
@@ -505,7 +507,7 @@ TEST(Command, ARerunWithFewerColumnsLeavesNoFilesOfTheEarlierRun) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(files_in(folder.path() / "out"),
             (std::set<std::string>{"summary.csv", "anomalies.csv", "Cu.edf.csv", "Cu.jumps.csv", "Cu.sorted.csv",
-                                   "thresholds.csv", "notes.txt", ".geoscreen-files"}));
+                                   "thresholds.csv", ".geoscreen"}));
 }
 
 // The table "-" is standard input: the same files as the table read from
