@@ -55,7 +55,7 @@ const std::string soil =
     "# Soil survey, B horizon (ppm)\n"
     "sample,Cu,Zn,Cr\n"
     "MEU-001,5,3,5\n"
-    "MEU-002,100,n.d.,5\n"
+    "MEU-002,100,NA,5\n"
     "MEU-003,2,20,5\n"
     "MEU-004,8,6,5\n"
     "MEU-005,17,1,5\n"

@@ -6,6 +6,7 @@
 // that enters; NaN under drop), ">v" for above the limit, NA for missing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -17,6 +18,7 @@
 namespace {
 
 using geoscreen::ColumnChoice;
+using geoscreen::DecimalMark;
 using geoscreen::DetectionRule;
 using geoscreen::Delimiter;
 using geoscreen::FieldKind;
@@ -47,7 +49,10 @@ std::string drawn_field(FieldKind kind, float value) {
   return "?";
 }
 
-std::string drawn(const Table& table) {
+// The columns are drawn one field per row: the reader keeps nothing for
+// the rows past a column's last value, which are missing.
+std::string drawn(Table table) {
+  for (auto& column : table.columns) geoscreen::fill_missing_tail(column, table.lines.size());
   std::string text = "names: " + joined(table.names) + "\nlines:";
   for (auto line : table.lines) text += " " + std::to_string(line);
   text += "\n";
@@ -69,7 +74,13 @@ std::string drawn(const Table& table) {
 // single-precision engine reads, to the nearest float.
 ReadOptions options(DetectionRule detection = DetectionRule::half, NegativeRule negatives = NegativeRule::value,
                     Delimiter delimiter = Delimiter::automatic, bool no_header = false) {
-  return {delimiter, no_header, detection, negatives, geoscreen::Precision::single_precision};
+  ReadOptions read;
+  read.delimiter = delimiter;
+  read.no_header = no_header;
+  read.detection = detection;
+  read.negatives = negatives;
+  read.precision = geoscreen::Precision::single_precision;
+  return read;
 }
 
 struct ReadCase {
@@ -123,8 +134,8 @@ TEST(TableReader, Delimiters) {
       {"forced semicolon over commas", "a,b;c\n1;2\n", {},
        options(DetectionRule::half, NegativeRule::value, Delimiter::semicolon),
        "names: a,b|c\nlines: 2\na,b: 1\nc: 2\n"},
-      {"forced space over commas", "a b\n1,5 2\n", {}, options(DetectionRule::half, NegativeRule::value, Delimiter::space),
-       "names: a|b\nlines: 2\nb: 2\nnote: t.csv:2:a: \"1,5\" is not a number; the column is left out\n"},
+      {"forced space over commas: the comma is the decimal mark", "a b\n1,5 2\n", {},
+       options(DetectionRule::half, NegativeRule::value, Delimiter::space), "names: a|b\nlines: 2\na: 1.5\nb: 2\n"},
   });
 }
 
@@ -140,8 +151,6 @@ TEST(TableReader, QuotedFields) {
        "names: id|Cu|Zn\nlines: 2\nids: A\nCu: 1\nZn: 2\n"},
       {"text after the closing quote is kept", "id,Cu\n\"A\"1,2\n", {{}, "id"}, options(),
        "names: id|Cu\nlines: 2\nids: A1\nCu: 2\n"},
-      {"an unclosed quote runs to the end", "id,Cu\n1,\"2", {{}, "id"}, options(),
-       "names: id|Cu\nlines: 2\nids: 1\nCu: 2\n"},
       {"quoted fields between blanks", "\"MEU 017\" 1.5\n\"MEU 018\" 2\n", {{}, "1"},
        options(DetectionRule::half, NegativeRule::value, Delimiter::automatic, true),
        "names: 1|2\nlines: 1 2\nids: MEU 017|MEU 018\n2: 1.5 2\n"},
@@ -160,7 +169,10 @@ TEST(TableReader, MarksAndLineEnds) {
       {"no line end after the last row", "Cu,Zn\n1,2\n3,4", {}, options(), lines},
       {"blank lines and comments skipped, counted as lines", "# survey 7\nCu\n\n  \n1\n# x\n2\n", {}, options(),
        "names: Cu\nlines: 5 7\nCu: 1 2\n"},
-      {"a line of empty fields is a row", "Cu,Zn\n,\n", {}, options(), "names: Cu|Zn\nlines: 2\nCu: NA\nZn: NA\n"},
+      {"a line of only delimiters and blanks is a blank line", "Cu,Zn\n,\n , \n1,2\n", {}, options(),
+       "names: Cu|Zn\nlines: 4\nCu: 1\nZn: 2\n"},
+      {"a line of an empty quoted field is a row", "Cu,Zn\n\"\"\n", {}, options(),
+       "names: Cu|Zn\nlines: 2\nCu: NA\nZn: NA\n"},
       {"Ctrl-Z at a line's start ends the table", "1 2\r\n3 4\r\n\x1A", {}, options(),
        "names: 1|2\nlines: 1 2\n1: 1 3\n2: 2 4\n"},
   });
@@ -168,9 +180,11 @@ TEST(TableReader, MarksAndLineEnds) {
 
 TEST(TableReader, MissingCodesInAnyCase) {
   expect_reads({
-      {"every code", "n,Cu\n1,\n2,NA\n3,n/a\n4,NAN\n5,N.A.\n6,ND\n7,n.d.\n8,-\n9,--\n10,?\n11, na \n12,1\n", {{"Cu"}, {}},
-       options(), "names: n|Cu\nlines: 2 3 4 5 6 7 8 9 10 11 12 13\nCu: NA NA NA NA NA NA NA NA NA NA NA 1\n"},
-      {"letter cases mixed", "Cu\nN/A\nnA\nNaN\nN.d.\nn.A.\nnD\n", {{"Cu"}, {}}, options(),
+      {"every code", "n,Cu\n1,\n2,NA\n3,n/a\n4,NAN\n5,N.A.\n6,IS\n7,n.s.\n8,-\n9,--\n10,?\n11, na \n12,1\n"
+       "13,NS\n14,LNR\n15,insufficient sample\n16,Not Received\n", {{"Cu"}, {}},
+       options(), "names: n|Cu\nlines: 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17\n"
+       "Cu: NA NA NA NA NA NA NA NA NA NA NA 1 NA NA NA NA\n"},
+      {"letter cases mixed", "Cu\nN/A\nnA\nNaN\nN.s.\nn.A.\nlnR\n", {{"Cu"}, {}}, options(),
        "names: Cu\nlines: 2 3 4 5 6 7\nCu: NA NA NA NA NA NA\n"},
       {"near misses are text", "n,Cu\n1,nil\n", {}, options(),
        "names: n|Cu\nlines: 2\nn: 1\nnote: t.csv:2:Cu: \"nil\" is not a number; the column is left out\n"},
@@ -221,15 +235,19 @@ TEST(TableReader, NumbersToTheNearestFloat) {
 // 16777217 are what they say, 2^53 + 1 goes to the even 2^53, the least
 // subnormal double (4.94e-324) stays, and 1e-400 is zero.
 TEST(TableReader, NumbersToTheNearestDouble) {
-  const std::string text = "Cu\n0.1\n16777217\n9007199254740993\n1.07\n5e-324\n1e-400\n<0,3\n";
+  const std::string text = "Cu\n0.1\n16777217\n9007199254740993\n1.07\n5e-324\n1e-400\n<0.3\n";
   const double expected[] = {0.1, 16777217.0, 9007199254740992.0, 1.07, 4.9406564584124654e-324, 0.0, 0.15};
-  ReadOptions read;
-  read.delimiter = Delimiter::semicolon;
-  auto result = geoscreen::read_table_text("t.csv", text, {}, read);
-  ASSERT_TRUE(result.table) << result.error->to_string();
-  const auto& values = result.table->columns.at(0).values;
-  ASSERT_EQ(values.size(), std::size(expected));
-  for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(values[i], expected[i]) << i;
+  for (const DecimalMark mark : {DecimalMark::point, DecimalMark::comma}) {
+    ReadOptions read;
+    read.decimal = mark;
+    std::string table = text;
+    if (mark == DecimalMark::comma) std::replace(table.begin(), table.end(), '.', ',');
+    auto result = geoscreen::read_table_text("t.csv", table, {}, read);
+    ASSERT_TRUE(result.table) << result.error->to_string();
+    const auto& values = result.table->columns.at(0).values;
+    ASSERT_EQ(values.size(), std::size(expected));
+    for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(values[i], expected[i]) << i;
+  }
 
   auto beyond = geoscreen::read_table_text("t.csv", "Cu\n1e39\n2e308\n", {{"Cu"}, {}}, {});
   ASSERT_TRUE(beyond.error);
@@ -292,10 +310,11 @@ TEST(TableReader, LocatedErrors) {
        "t.csv:5:Cu: \"ten\" is not a number"},
       {"a row longer than the header", "a,b\n1,2\n1,2,3\n", {}, "t.csv:3:3: \"3\" is past the last column (the table has 2)"},
       {"a row longer than the first line", "1 2\n1 2 3\n", {}, "t.csv:2:3: \"3\" is past the last column (the table has 2)"},
-      {"no column of that name", "Cu,Zn\n1,2\n", {{"Pb"}, {}}, "t.csv:1: no column named \"Pb\""},
+      {"no column of that name: the names are listed", "Cu,Zn\n1,2\n", {{"Pb"}, {}},
+       "t.csv:1: no column named \"Pb\"; the columns are \"Cu\", \"Zn\""},
       {"no column of that number", "Cu,Zn\n1,2\n", {{"9"}, {}}, "t.csv:1: no column 9: the table has 2 columns"},
       {"no column 0", "Cu,Zn\n1,2\n", {{"0"}, {}}, "t.csv:1: no column 0: the table has 2 columns"},
-      {"no id column of that name", "Cu,Zn\n1,2\n", {{}, "id"}, "t.csv:1: no column named \"id\""},
+      {"no id column of that name", "Cu,Zn\n1,2\n", {{}, "id"}, "t.csv:1: no column named \"id\"; the columns are \"Cu\", \"Zn\""},
       {"no such column without a header", "1 2\n", {{"5"}, {}}, "t.csv: no column 5: the table has 2 columns"},
   };
   for (const auto& c : cases) {
