@@ -285,23 +285,23 @@ FieldValue classify_field(std::string_view text, bool decimal_comma, NegativeRul
   text = trim_blanks(text);
   double x = 0;
   auto number = [&](double value, bool grouped) -> FieldValue {
-    if (negatives == NegativeRule::detection_limit && value < 0) return {FieldClass::below_detection, -value, grouped};
-    return {FieldClass::number, value, grouped};
+    if (negatives == NegativeRule::detection_limit && value < 0) return {-value, FieldClass::below_detection, grouped};
+    return {value, FieldClass::number, grouped};
   };
   if (parse_in(text, decimal_comma, precision, x)) return number(x, false);
   if (text.starts_with(minus_sign))
     return classify_field("-" + std::string(text.substr(minus_sign.size())), decimal_comma, negatives, precision);
   if (parse_grouped(text, decimal_comma, precision, x)) return number(x, true);
-  if (is_missing_code(text)) return {FieldClass::missing, 0};
-  if (is_below_unknown_code(text)) return {FieldClass::below_unknown, 0};
+  if (is_missing_code(text)) return {0, FieldClass::missing};
+  if (is_below_unknown_code(text)) return {0, FieldClass::below_unknown};
   if (text.front() == '<' || text.front() == '>') {
     const std::string_view limit = trim_blanks(text.substr(1));
     bool grouped = false;
     if (parse_in(limit, decimal_comma, precision, x) ||
         (grouped = parse_grouped(limit, decimal_comma, precision, x)))
-      return {text.front() == '<' ? FieldClass::below_detection : FieldClass::above_limit, x, grouped};
+      return {x, text.front() == '<' ? FieldClass::below_detection : FieldClass::above_limit, grouped};
   }
-  return {FieldClass::text, 0};
+  return {0, FieldClass::text};
 }
 
 }  // namespace geoscreen

@@ -15,8 +15,8 @@ namespace geoscreen {
 enum class FieldClass : std::uint8_t { number, missing, below_detection, above_limit, below_unknown, text };
 
 struct FieldValue {
-  FieldClass kind = FieldClass::text;
   double value = 0;      // the number, or the x of "<x" and ">x"; 0 otherwise
+  FieldClass kind = FieldClass::text;
   bool grouped = false;  // the number was written with thousands separators
 };
 

@@ -150,23 +150,24 @@ constexpr std::size_t words_named = 5;
 // the first row to the last one with a value: a missing field stores
 // nothing until a later value in the column needs its place.
 struct ColumnState {
+  // What every field of the column touches, together.
   bool is_id = false;
   bool read = false;         // classified into values and kinds
   bool named = false;        // asked for by name or number: text is an error
   bool unnamed = false;      // the header left its name empty
   bool any_field = false;    // some row has a field in it that is not empty
-  std::string note;          // why a column found by default was left out
+  std::int64_t filled = 0;   // fields that are not empty
   std::vector<double> values;
   std::vector<FieldKind> kinds;
-  std::int64_t filled = 0;        // fields that are not empty
-  std::int64_t word_count = 0;    // of them, words that are no number nor code
+  // What only some fields touch.
+  std::int64_t word_count = 0;    // fields that are no number nor code
   std::vector<Word> words;        // the first few distinct ones
   std::vector<std::int32_t> unknown_rows;  // codes for below an unknown limit
-  double least = std::numeric_limits<double>::infinity();  // the least number read
   double limit = not_entered;     // the first "<x" limit
   bool several_limits = false;    // "<x" with more than one x
   double stated_limit = not_entered;  // from a detection-limit row
   std::string unit;
+  std::string note;          // why a column found by default was left out
 };
 
 class TableReader {
@@ -286,7 +287,7 @@ class TableReader {
             state.several_limits = true;
           }
           break;
-        case FieldClass::number: state.least = std::min(state.least, value.value); break;
+        case FieldClass::number:
         case FieldClass::above_limit: break;
       }
       if (value.grouped && table_.format.thousands.empty()) table_.format.thousands = separator_in(content_of(field));
@@ -338,21 +339,22 @@ class TableReader {
   }
 
  private:
-  void store(ColumnState& state, std::size_t row, double value, FieldKind kind) {
-    if (state.values.size() < row) {
-      if (state.values.capacity() == 0) reserve(state);
-      state.values.resize(row, not_entered);
-      state.kinds.resize(row, FieldKind::missing);
-    } else if (state.values.capacity() == 0) {
-      reserve(state);
-    }
+  [[gnu::always_inline]] void store(ColumnState& state, std::size_t row, double value, FieldKind kind) {
+    if (state.values.size() != row || state.values.capacity() == 0) [[unlikely]]
+      make_place(state, row);
     state.values.push_back(value);
     state.kinds.push_back(kind);
   }
 
-  void reserve(ColumnState& state) const {
-    state.values.reserve(expected_rows_);
-    state.kinds.reserve(expected_rows_);
+  // The column grows to the rows expected at its first value, and the
+  // missing fields before a value take their places only then.
+  [[gnu::noinline]] void make_place(ColumnState& state, std::size_t row) const {
+    if (state.values.capacity() == 0) {
+      state.values.reserve(expected_rows_);
+      state.kinds.reserve(expected_rows_);
+    }
+    state.values.resize(row, not_entered);
+    state.kinds.resize(row, FieldKind::missing);
   }
 
   // A field that is neither number nor code: a code the user named is
@@ -416,11 +418,14 @@ class TableReader {
       limit = state.stated_limit, whence = "the detection-limit row's";
     } else if (!std::isnan(state.limit) && !state.several_limits) {
       limit = state.limit, whence = "the limit the column states";
-    } else if (std::isfinite(state.least)) {
-      limit = state.least, whence = "the column's least value";
+    } else {
+      double least = std::numeric_limits<double>::infinity();
+      for (std::size_t r = 0; r < column.kinds.size(); ++r)
+        if (column.kinds[r] == FieldKind::number) least = std::min(least, column.values[r]);
+      if (std::isfinite(least)) limit = least, whence = "the column's least value";
     }
     const double entered = std::isnan(limit) ? not_entered
-                                             : entered_value({FieldClass::below_detection, limit}, options_.detection);
+                                             : entered_value({limit, FieldClass::below_detection}, options_.detection);
     for (const std::int32_t row : state.unknown_rows) column.values[std::size_t(row)] = entered;
     const std::string count = std::to_string(state.unknown_rows.size());
     const std::string what = column.name + ": " + count + (state.unknown_rows.size() == 1 ? " field" : " fields") +
