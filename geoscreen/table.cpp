@@ -268,6 +268,7 @@ class TableReader {
       if (state.is_id) table_.ids.push_back(content_of(field));
       if (!state.read) continue;
       ++state.filled;
+      if (!missing_codes_.empty() && is_user_code(content_of(field))) continue;
       const FieldValue value = field.plain
           ? classify_field(field.view(), decimal_comma_, options_.negatives, options_.precision)
           : classify_field(content_of(field), decimal_comma_, options_.negatives, options_.precision);
@@ -357,13 +358,14 @@ class TableReader {
     state.kinds.resize(row, FieldKind::missing);
   }
 
-  // A field that is neither number nor code: a code the user named is
-  // missing; in a column asked for, an error; else a word counted, and the
-  // column left out as soon as words are sure to be more than a tenth.
+  // A field that is neither number nor code: in a column asked for, an
+  // error; else a word counted, and the column left out as soon as words
+  // are sure to be more than a tenth of its fields.
+  bool is_user_code(const std::string& text) const {
+    return std::find(missing_codes_.begin(), missing_codes_.end(), lower_ascii(text)) != missing_codes_.end();
+  }
+
   std::optional<TableError> word(ColumnState& state, std::size_t j, const std::string& text, std::int64_t line) {
-    if (!missing_codes_.empty() &&
-        std::find(missing_codes_.begin(), missing_codes_.end(), lower_ascii(text)) != missing_codes_.end())
-      return std::nullopt;
     if (state.named) return error(line, table_.names[j], not_a_number(text, decimal_comma_, options_.precision));
     ++state.word_count;
     auto seen = std::find_if(state.words.begin(), state.words.end(), [&](const Word& w) { return w.text == text; });

@@ -71,14 +71,18 @@ std::vector<ShapeRow> shape_of(std::string_view text, Delimiter delimiter, std::
 struct Shape {
   std::optional<std::size_t> header;
   std::size_t header_width = 0;
-  std::size_t fit = 0, exact = 0, data_rows = 0;
+  std::size_t misfit = 0, exact = 0, data_rows = 0;
+  bool eligible = true;
 };
 
-Shape judge(const std::vector<ShapeRow>& rows, const ReadOptions& options) {
+// Blanks separate the free-format tables of numbers, whose header (when
+// there is one) is their first line; a preamble is not looked for there,
+// since the words of any title would pass for names.
+Shape judge(const std::vector<ShapeRow>& rows, const ReadOptions& options, bool blanks) {
   Shape shape;
   if (rows.empty()) return shape;
   if (!options.no_header) {
-    if (options.skip == 0) {
+    if (options.skip == 0 && !blanks) {
       std::vector<std::size_t> widest_below(rows.size() + 1, 0);
       for (std::size_t i = rows.size(); i-- > 0;) widest_below[i] = std::max(widest_below[i + 1], rows[i].width);
       for (std::size_t i = 0; i < rows.size() && !shape.header; ++i)
@@ -88,11 +92,15 @@ Shape judge(const std::vector<ShapeRow>& rows, const ReadOptions& options) {
   }
   const std::size_t top = shape.header.value_or(0);
   shape.header_width = rows[top].width;
+  std::size_t widest = 0;
   for (std::size_t i = shape.header ? top + 1 : 1; i < rows.size(); ++i) {
     ++shape.data_rows;
-    shape.fit += rows[i].width <= shape.header_width;
+    shape.misfit += rows[i].width > shape.header_width;
     shape.exact += rows[i].width == shape.header_width;
+    widest = std::max(widest, rows[i].width);
   }
+  // Names with blanks over one number a line are one column, not many.
+  if (blanks && shape.header && shape.data_rows > 0 && widest <= 1) shape.eligible = false;
   return shape;
 }
 
@@ -147,14 +155,24 @@ std::variant<Layout, TableError> find_layout(std::string_view path, std::string_
   Layout layout;
   Shape best;
   bool chosen = false;
-  for (const Delimiter candidate : candidates) {
+  // Splitting the header (or the first line) into fields comes first, then
+  // the fewest lines longer than it, then the most lines as long; a tie
+  // goes to tab, semicolon, comma, blanks, or to the comma when nothing
+  // splits the header.
+  const auto rank = [](const Shape& s, std::size_t k) {
+    const bool splits = s.header_width >= 2;
+    const int preference = splits ? 3 - int(k) : (k == 2 ? 1 : 0);
+    return std::tuple(s.eligible, splits, -static_cast<std::int64_t>(s.misfit), s.exact, preference);
+  };
+  std::size_t best_k = 0;
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    const Delimiter candidate = candidates[k];
     if (options.delimiter != Delimiter::automatic && candidate != options.delimiter) continue;
-    const Shape shape = judge(shape_of(text, candidate, first_line), options);
-    // Splitting the header (or the first line) into fields comes first,
-    // then the lines that fit under it, then those that match it.
-    const auto rank = [](const Shape& s) { return std::tuple(s.header_width >= 2, s.fit, s.exact); };
-    if (!chosen || rank(shape) > rank(best)) {
+    const Shape shape =
+        judge(shape_of(text, candidate, first_line), options, candidate == Delimiter::space);
+    if (!chosen || rank(shape, k) > rank(best, best_k)) {
       best = shape;
+      best_k = k;
       layout.delimiter = candidate;
       chosen = true;
     }
@@ -162,7 +180,7 @@ std::variant<Layout, TableError> find_layout(std::string_view path, std::string_
   layout.header = best.header;
   // One long row is the long-row error at its line; most of them, a
   // delimiter not among the candidates.
-  if (options.delimiter == Delimiter::automatic && best.data_rows >= 2 && 2 * best.fit < best.data_rows) {
+  if (options.delimiter == Delimiter::automatic && best.data_rows >= 2 && 2 * best.misfit > best.data_rows) {
     std::int64_t line = first_line;
     RowSplitter splitter(text, layout.delimiter, first_line);
     std::span<const FieldSpan> fields;
