@@ -135,6 +135,7 @@ void find_anomalies(ColumnAnalysis& a) {
 ColumnAnalysis not_analysed(ColumnAnalysis&& a, std::string reason) {
   ColumnAnalysis kept;
   kept.name = std::move(a.name);
+  kept.unit = std::move(a.unit);
   kept.counts = a.counts;
   kept.analysed = false;
   kept.status = std::move(reason);
@@ -178,6 +179,8 @@ double ColumnAnalysis::threshold(Threshold t) const {
 ColumnAnalysis analyse_column(const NumericColumn& column, const AnalysisOptions& options) {
   ColumnAnalysis a;
   a.name = column.name;
+  a.unit = column.unit;
+  a.counts.not_read = column.not_read;
   std::vector<float> values;
   std::vector<std::int32_t> rows;
   take_values(column, options.log10, a, values, rows);

@@ -63,6 +63,11 @@ std::string left_out_words(const Counts& counts) {
   return words;
 }
 
+std::string name_with_unit(const ColumnAnalysis& column) {
+  if (column.unit.empty() || column.name.find(column.unit) != std::string::npos) return column.name;
+  return column.name + " (" + column.unit + ")";
+}
+
 std::string invalid_mixture_reason(int flag) {
   switch (flag) {
     case 1:

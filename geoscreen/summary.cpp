@@ -25,6 +25,8 @@ std::array<SummaryValue, summary_fields.size()> summary_values(const ColumnAnaly
   v[summary_field("above_limit")] = count(a.counts.above_limit);
   v[summary_field("left_out")] = count(a.counts.left_out);
   v[summary_field("status")] = a.status;
+  if (!a.unit.empty()) v[summary_field("unit")] = a.unit;
+  v[summary_field("not_read")] = count(a.counts.not_read);
   if (!a.analysed) return v;
 
   // The engine's arrays are in the fields' order.

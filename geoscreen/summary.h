@@ -18,14 +18,14 @@ namespace geoscreen {
 // a flag or text.
 using SummaryValue = std::variant<std::monostate, std::int64_t, float, double, bool, std::string>;
 
-inline constexpr std::array<std::string_view, 31> summary_fields = {
+inline constexpr std::array<std::string_view, 33> summary_fields = {
     "column", "n", "missing", "below_detection", "above_limit", "left_out",
     "mean", "sd", "skewness", "kurtosis", "contamination",
     "mixture_valid", "anomalous_proportion", "anomalous_average", "measurement_error", "background",
     "median", "mad", "q1", "q3", "p95", "p98",
     "tukey_upper", "tukey_upper_log", "median_2mad", "mean_2sd",
     "flagged_repeats", "top_repeat_value", "top_repeat_count", "top_repeat_significance",
-    "status"};
+    "status", "unit", "not_read"};
 
 // Position of a field in summary_fields (a compile-time error when the
 // name is not one of them).

@@ -71,7 +71,7 @@ const std::string summary_header =
     "column,n,missing,below_detection,above_limit,left_out,mean,sd,skewness,kurtosis,contamination,"
     "mixture_valid,anomalous_proportion,anomalous_average,measurement_error,background,median,mad,q1,q3,p95,p98,"
     "tukey_upper,tukey_upper_log,median_2mad,mean_2sd,flagged_repeats,top_repeat_value,top_repeat_count,"
-    "top_repeat_significance,status";
+    "top_repeat_significance,status,unit,not_read";
 
 ProgramRun geoscreen(const ScratchFolder& folder, std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), GEOSCREEN_BIN);
@@ -195,7 +195,7 @@ TEST_F(SoilRun, SummaryHoldsTheCountsAndTheThresholdsWorkedOutByHand) {
   struct Expected { const char* field; double value; double tolerance; };
   const auto check = [&](const std::string& column, std::initializer_list<Expected> expected) {
     const auto row = summary_row(summary, column);
-    ASSERT_EQ(row.size(), 31u) << column;
+    ASSERT_EQ(row.size(), 33u) << column;
     for (const Expected& e : expected) {
       ASSERT_FALSE(row.at(e.field).empty()) << column << " " << e.field;
       EXPECT_NEAR(number(row.at(e.field)), e.value, e.tolerance) << column << " " << e.field;
