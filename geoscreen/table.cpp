@@ -218,7 +218,7 @@ class TableReader {
       any = true;
     }
     if (!any) return false;
-    for (std::size_t j = 0; j < fields.size(); ++j) states_[j].unit = content_of(fields[j]);
+    for (std::size_t j = 0; j < fields.size() && j < states_.size(); ++j) states_[j].unit = content_of(fields[j]);
     table_.format.units_line = line;
     note(line, "the units of the columns, not data");
     return true;

@@ -45,8 +45,9 @@ struct NumericColumn {
   // Per row up to the last one with a value in this column (the rows
   // after it are missing, and hold nothing here until fill_missing_tail):
   // the value that enters the analysis (x/2 or x for "<x" by the rule, x
-  // for ">x"), NaN where none enters: a missing field, or "<x" under the
-  // drop rule (kind below_detection, counted as left out).
+  // for ">x"), NaN where none enters: a missing field, "<x" under the drop
+  // rule, or a code for below an unknown limit in a column that states no
+  // limit and has no number (kind below_detection, counted as left out).
   std::vector<double> values;
   std::vector<FieldKind> kinds;  // as many as values
   // (geoscreen releases both once the column is analysed.)

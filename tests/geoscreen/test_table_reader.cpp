@@ -468,7 +468,7 @@ TEST(TableReader, PreambleUnitsAndLimits) {
   ReadOptions skip = options();
   skip.skip = 2;
   expect_reads_noted({
-      {"a units row under the header", "id,Cu,Zn\n,ppm,(ppb)\nA,1,2\n", {{}, "id"}, options(),
+      {"a units row under the header, a trailing delimiter past it", "id,Cu,Zn\n,ppm,(ppb),\nA,1,2\n", {{}, "id"}, options(),
        "names: id|Cu|Zn\nlines: 3\nids: A\nCu: 1\nZn: 2\nunit Cu: ppm\nunit Zn: (ppb)\n"
        "says: t.csv:2: the units of the columns, not data\n"},
       {"units in the names", "Zn ppm,Cu_ppm,Pb (ppm),As [ppb],Hole_mm,Sn_2\n1,2,3,4,5,6\n", {}, options(),
