@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "geoscreen/column_analysis.h"
+#include "geoscreen/summary.h"
 #include "geoscreen/table.h"
 
 namespace {
@@ -609,4 +611,56 @@ TEST(TableReader, LocatedErrorsOfTheLayout) {
     ASSERT_TRUE(result.error) << c.name;
     EXPECT_EQ(result.error->to_string(), c.expected) << c.name;
   }
+}
+
+// The meuse survey as R's write.csv and write.csv2 write it, and as a
+// Windows spreadsheet exports it (Windows-1252, a units row, 1.022 for
+// 1022 with decimal commas): the same columns, each with the same summary,
+// number for number (tests/geoscreen/data/meuse-tables.sh made the files).
+TEST(TableReader, TheSameSurveyReadThreeWays) {
+  const std::string data = std::string(GEO_SOURCE_DIR) + "/tests/geoscreen/data/";
+  struct Read {
+    std::vector<std::string> names;
+    std::vector<geoscreen::ColumnAnalysis> columns;
+  };
+  const auto screened = [&](const std::string& file) {
+    auto result = geoscreen::read_table(data + file, {}, {});
+    Read read;
+    if (!result.table) {
+      ADD_FAILURE() << result.error->to_string();
+      return read;
+    }
+    Table& table = *result.table;
+    for (auto& column : table.columns) {
+      geoscreen::fill_missing_tail(column, table.lines.size());
+      read.names.push_back(column.name);
+      read.columns.push_back(geoscreen::analyse_column(column, {}));
+    }
+    EXPECT_EQ(table.lines.size(), 155u) << file;
+    return read;
+  };
+  const Read csv = screened("meuse.csv");
+  // Every column of numbers; landuse holds words.
+  EXPECT_EQ(joined(csv.names), "1|x|y|cadmium|copper|lead|zinc|elev|dist|om|ffreq|soil|lime|dist.m");
+  // meuse's largest zinc is 1839 mg/kg (summary(meuse$zinc) in R).
+  ASSERT_EQ(csv.columns.size(), 14u);
+  EXPECT_EQ(csv.columns[6].sorted_values.back(), 1839.0f);
+  EXPECT_EQ(csv.columns[9].counts.missing, 2);  // om has two NA
+  for (const char* file : {"meuse-csv2.csv", "meuse-spreadsheet.csv"}) {
+    const Read other = screened(file);
+    EXPECT_EQ(other.names, csv.names) << file;
+    for (std::size_t j = 0; j < csv.columns.size() && j < other.columns.size(); ++j) {
+      const auto expected = geoscreen::summary_values(csv.columns[j]);
+      const auto got = geoscreen::summary_values(other.columns[j]);
+      for (std::size_t f = 0; f < expected.size(); ++f) {
+        if (geoscreen::summary_fields[f] == "unit") continue;
+        EXPECT_EQ(got[f], expected[f]) << file << " " << csv.names[j] << " " << geoscreen::summary_fields[f];
+      }
+      EXPECT_EQ(other.columns[j].sorted_values, csv.columns[j].sorted_values) << file << " " << csv.names[j];
+    }
+  }
+  const Read spreadsheet = screened("meuse-spreadsheet.csv");
+  ASSERT_EQ(spreadsheet.columns.size(), 14u);
+  EXPECT_EQ(spreadsheet.columns[3].unit, "\u00b5g/g");
+  EXPECT_EQ(spreadsheet.columns[6].unit, "mg/kg");
 }
