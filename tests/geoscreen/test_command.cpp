@@ -367,6 +367,43 @@ TEST(Command, AStatisticBeyondSinglePrecisionIsEmptyInEveryOutputWithANote) {
   EXPECT_TRUE(column["skewness"].is_number());
 }
 
+// A laboratory's table: the units row gives each column's unit, a code
+// without its limit keeps the element, a stray word is read as missing;
+// all of it reaches summary.csv, the JSON and the notes.
+TEST(Command, UnitsCodesAndStrayWordsReachTheSummary) {
+  ScratchFolder folder;
+  std::string table = "sample,Hg,As\n,ppb,ppm\n";
+  for (int i = 1; i <= 9; ++i)
+    table += "S" + std::to_string(i) + "," + std::to_string(10 * i) + "," + std::to_string(i) + "\n";
+  table += "S10,pending,BDL\n";
+  folder.write("lab.csv", table);
+  const ProgramRun run = geoscreen(folder, {"-i", "sample", "--plots", "none", "lab.csv"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("lab.csv:2: the units of the columns, not data\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("lab.csv: Hg: \"pending\" once, first on line 12: not numbers, read as missing\n"),
+            std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("lab.csv: As: 1 field below an unknown detection limit: the limit taken is 1, the "
+                         "column's least value\n"),
+            std::string::npos) << run.err;
+  const auto hg = summary_row(folder.read("lab-screen/summary.csv"), "Hg");
+  const auto as = summary_row(folder.read("lab-screen/summary.csv"), "As");
+  EXPECT_EQ(hg.at("unit"), "ppb");
+  EXPECT_EQ(hg.at("not_read"), "1");
+  EXPECT_EQ(hg.at("missing"), "1");
+  EXPECT_EQ(hg.at("n"), "9");
+  EXPECT_EQ(as.at("unit"), "ppm");
+  EXPECT_EQ(as.at("below_detection"), "1");
+  EXPECT_EQ(as.at("n"), "10");
+  const ProgramRun json = geoscreen(folder, {"-i", "sample", "--plots", "none", "-q", "--format", "json", "lab.csv"});
+  EXPECT_EQ(json.err, "");
+  const auto columns = nlohmann::json::parse(json.out)["columns"];
+  ASSERT_EQ(columns.size(), 2u);
+  EXPECT_EQ(columns[0]["unit"], "ppb");
+  EXPECT_EQ(columns[0]["not_read"], 1);
+  EXPECT_EQ(columns[1]["column"], "As");
+  EXPECT_EQ(columns[1]["below_detection"], 1);
+}
+
 // Run again into the same folder with fewer columns and no pages, the
 // folder holds that run's files only: Zn's files, the pages and the report
 // of the first run go, a file of the user's stays.
