@@ -180,10 +180,12 @@ std::vector<ColumnAnalysis> analyse_columns(Table& table, const AnalysisOptions&
   std::vector<ColumnAnalysis> analyses;
   analyses.reserve(table.columns.size());
   for (NumericColumn& column : table.columns) {
-    fill_missing_tail(column, table.lines.size());
     messages.progress(fmt::format("analysing {} ({} of {})", column.name, analyses.size() + 1,
                                   table.columns.size()));
+    // The rows past the column's last value hold nothing: they are missing
+    // (a wide header over short rows costs neither memory nor time).
     analyses.push_back(analyse_column(column, options));
+    analyses.back().counts.missing += static_cast<std::int32_t>(table.lines.size() - column.values.size());
     std::vector<double>().swap(column.values);
     std::vector<FieldKind>().swap(column.kinds);
   }

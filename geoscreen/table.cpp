@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -149,8 +150,21 @@ constexpr std::size_t words_named = 5;
 // One column of the table as the reading goes. Values are kept only from
 // the first row to the last one with a value: a missing field stores
 // nothing until a later value in the column needs its place.
+// What only some columns need: words, codes without a limit, limits and
+// units stated; made at the first need, so a wide table of short rows
+// costs little per column.
+struct ColumnExtra {
+  std::int64_t word_count = 0;    // fields that are no number nor code
+  std::vector<Word> words;        // the first few distinct ones
+  std::vector<std::int32_t> unknown_rows;  // codes for below an unknown limit
+  double limit = not_entered;     // the first "<x" limit
+  bool several_limits = false;    // "<x" with more than one x
+  double stated_limit = not_entered;  // from a detection-limit row
+  std::string unit;
+  std::string note;               // why a column found by default was left out
+};
+
 struct ColumnState {
-  // What every field of the column touches, together.
   bool is_id = false;
   bool read = false;         // classified into values and kinds
   bool named = false;        // asked for by name or number: text is an error
@@ -159,15 +173,11 @@ struct ColumnState {
   std::int64_t filled = 0;   // fields that are not empty
   std::vector<double> values;
   std::vector<FieldKind> kinds;
-  // What only some fields touch.
-  std::int64_t word_count = 0;    // fields that are no number nor code
-  std::vector<Word> words;        // the first few distinct ones
-  std::vector<std::int32_t> unknown_rows;  // codes for below an unknown limit
-  double limit = not_entered;     // the first "<x" limit
-  bool several_limits = false;    // "<x" with more than one x
-  double stated_limit = not_entered;  // from a detection-limit row
-  std::string unit;
-  std::string note;          // why a column found by default was left out
+  std::unique_ptr<ColumnExtra> extra;
+  ColumnExtra& more() {
+    if (!extra) extra = std::make_unique<ColumnExtra>();
+    return *extra;
+  }
 };
 
 class TableReader {
@@ -218,7 +228,8 @@ class TableReader {
       any = true;
     }
     if (!any) return false;
-    for (std::size_t j = 0; j < fields.size() && j < states_.size(); ++j) states_[j].unit = content_of(fields[j]);
+    for (std::size_t j = 0; j < fields.size() && j < states_.size(); ++j)
+      if (std::string unit = content_of(fields[j]); !unit.empty()) states_[j].more().unit = std::move(unit);
     table_.format.units_line = line;
     note(line, "the units of the columns, not data");
     return true;
@@ -236,7 +247,7 @@ class TableReader {
       if (j >= states_.size() || value.kind != FieldClass::number) return false;
       limits.emplace_back(j, value.value);
     }
-    for (const auto& [j, limit] : limits) states_[j].stated_limit = limit;
+    for (const auto& [j, limit] : limits) states_[j].more().stated_limit = limit;
     table_.format.limits_line = line;
     note(line, "the columns' detection limits (" + quoted(content_of(fields[0])) + "), not data");
     return true;
@@ -278,16 +289,18 @@ class TableReader {
           if (auto bad = word(state, j, content_of(field), line)) return bad;
           continue;
         case FieldClass::below_unknown:
-          state.unknown_rows.push_back(static_cast<std::int32_t>(row));
+          state.more().unknown_rows.push_back(static_cast<std::int32_t>(row));
           store(state, row, not_entered, FieldKind::below_detection);
           continue;
-        case FieldClass::below_detection:
-          if (std::isnan(state.limit)) {
-            state.limit = value.value;
-          } else if (state.limit != value.value) {
-            state.several_limits = true;
+        case FieldClass::below_detection: {
+          ColumnExtra& more = state.more();
+          if (std::isnan(more.limit)) {
+            more.limit = value.value;
+          } else if (more.limit != value.value) {
+            more.several_limits = true;
           }
           break;
+        }
         case FieldClass::number:
         case FieldClass::above_limit: break;
       }
@@ -314,20 +327,25 @@ class TableReader {
       if (state.unnamed && !state.any_field && !state.is_id && !state.named) continue;
       kept.push_back(j);
     }
+    table_.columns.reserve(static_cast<std::size_t>(
+        std::count_if(kept.begin(), kept.end(), [&](std::size_t j) { return states_[j].read; })));
     for (const std::size_t j : kept) {
       ColumnState& state = states_[j];
       const int index = static_cast<int>(names.size());
       names.push_back(std::move(table_.names[j]));
       const std::string& name = names.back();
-      if (state.read && state.word_count > 0) judge_words(state, name);
-      if (!state.note.empty()) table_.left_out.push_back(std::move(state.note));
-      if (!state.read) continue;
-      NumericColumn column{name, index, std::move(state.values), std::move(state.kinds), std::move(state.unit),
-                           static_cast<std::int32_t>(state.word_count)};
-      if (column.unit.empty()) column.unit = unit_in_name(name);
-      take_limit(state, column);
-      table_.columns.push_back(std::move(column));
-      ColumnState().values.swap(state.values);
+      ColumnExtra none;
+      ColumnExtra& more = state.extra ? *state.extra : none;
+      if (state.read && more.word_count > 0) judge_words(state, name);
+      if (!more.note.empty()) table_.left_out.push_back(std::move(more.note));
+      if (state.read) {
+        NumericColumn column{name, index, std::move(state.values), std::move(state.kinds), std::move(more.unit),
+                             static_cast<std::int32_t>(more.word_count)};
+        if (column.unit.empty()) column.unit = unit_in_name(name);
+        take_limit(more, column);
+        table_.columns.push_back(std::move(column));
+      }
+      state = ColumnState();
     }
     table_.names = std::move(names);
     if (table_.format.preamble_lines > 0)
@@ -367,52 +385,55 @@ class TableReader {
 
   std::optional<TableError> word(ColumnState& state, std::size_t j, const std::string& text, std::int64_t line) {
     if (state.named) return error(line, table_.names[j], not_a_number(text, decimal_comma_, options_.precision));
-    ++state.word_count;
-    auto seen = std::find_if(state.words.begin(), state.words.end(), [&](const Word& w) { return w.text == text; });
-    if (seen != state.words.end()) {
+    ColumnExtra& more = state.more();
+    ++more.word_count;
+    auto seen = std::find_if(more.words.begin(), more.words.end(), [&](const Word& w) { return w.text == text; });
+    if (seen != more.words.end()) {
       ++seen->count;
-    } else if (state.words.size() < words_named) {
-      state.words.push_back({text, 1, line});
+    } else if (more.words.size() < words_named) {
+      more.words.push_back({text, 1, line});
     }
-    if (state.word_count * 10 > static_cast<std::int64_t>(expected_rows_)) leave_out(state, j);
+    if (more.word_count * 10 > static_cast<std::int64_t>(expected_rows_)) leave_out(state, j);
     return std::nullopt;
   }
 
   void leave_out(ColumnState& state, std::size_t j) {
-    const Word& first = state.words.front();
+    ColumnExtra& more = state.more();
+    const Word& first = more.words.front();
     state.read = false;
-    state.note = error(first.first_line, table_.names[j], not_a_number(first.text, decimal_comma_, options_.precision))
+    more.note = error(first.first_line, table_.names[j], not_a_number(first.text, decimal_comma_, options_.precision))
                      .to_string() +
                  "; the column is left out";
     std::vector<double>().swap(state.values);
     std::vector<FieldKind>().swap(state.kinds);
-    std::vector<std::int32_t>().swap(state.unknown_rows);
+    std::vector<std::int32_t>().swap(more.unknown_rows);
   }
 
   // Nine in ten fields numbers or codes: the words are missing values,
   // named in a note; fewer, and the column is text.
   void judge_words(ColumnState& state, const std::string& name) {
     const auto j = static_cast<std::size_t>(&state - states_.data());
-    if (state.word_count * 10 > state.filled) {
+    const ColumnExtra& more = *state.extra;
+    if (more.word_count * 10 > state.filled) {
       leave_out(state, j);
       return;
     }
     std::vector<std::string> parts;
     std::int64_t named = 0;
-    for (const Word& w : state.words) {
+    for (const Word& w : more.words) {
       parts.push_back(quoted(w.text) + (w.count == 1 ? " once" : " " + std::to_string(w.count) + " times") +
                       ", first on line " + std::to_string(w.first_line));
       named += w.count;
     }
     std::string text = name + ": " + join(parts, "; ");
-    if (named < state.word_count) text += "; " + std::to_string(state.word_count - named) + " other words";
+    if (named < more.word_count) text += "; " + std::to_string(more.word_count - named) + " other words";
     table_.notes.push_back(table_.path + ": " + text + ": not numbers, read as missing");
   }
 
   // Codes for below an unknown limit take the column's limit: the one its
   // detection-limit row states, else the one its "<x" fields all give,
   // else its least value.
-  void take_limit(const ColumnState& state, NumericColumn& column) {
+  void take_limit(const ColumnExtra& state, NumericColumn& column) {
     if (state.unknown_rows.empty()) return;
     double limit = not_entered;
     std::string whence;

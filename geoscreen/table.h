@@ -43,7 +43,8 @@ struct NumericColumn {
   std::string name;              // trimmed, unique among the table's names
   int index = 0;                 // 0-based position in the table's fields
   // Per row up to the last one with a value in this column (the rows
-  // after it are missing, and hold nothing here until fill_missing_tail):
+  // after it are missing, and hold nothing here until fill_missing_tail;
+  // an analysis of the stored rows counts them as missing on its own):
   // the value that enters the analysis (x/2 or x for "<x" by the rule, x
   // for ">x"), NaN where none enters: a missing field, "<x" under the drop
   // rule, or a code for below an unknown limit in a column that states no
