@@ -284,16 +284,13 @@ bool is_below_unknown_code(std::string_view text) {
 FieldValue classify_field(std::string_view text, bool decimal_comma, NegativeRule negatives, Precision precision) {
   text = trim_blanks(text);
   double x = 0;
-  auto number = [&](double value, bool grouped) -> FieldValue {
+  const auto number = [negatives](double value, bool grouped) -> FieldValue {
     if (negatives == NegativeRule::detection_limit && value < 0) return {-value, FieldClass::below_detection, grouped};
     return {value, FieldClass::number, grouped};
   };
-  if (parse_in(text, decimal_comma, precision, x)) return number(x, false);
-  if (text.starts_with(minus_sign))
-    return classify_field("-" + std::string(text.substr(minus_sign.size())), decimal_comma, negatives, precision);
-  if (parse_grouped(text, decimal_comma, precision, x)) return number(x, true);
-  if (is_missing_code(text)) return {0, FieldClass::missing};
-  if (is_below_unknown_code(text)) return {0, FieldClass::below_unknown};
+  if (parse_in(text, decimal_comma, precision, x)) [[likely]] return number(x, false);
+  if (text.empty()) return {0, FieldClass::missing};
+  // "<x" and ">x" are common in a laboratory's columns: before the codes.
   if (text.front() == '<' || text.front() == '>') {
     const std::string_view limit = trim_blanks(text.substr(1));
     bool grouped = false;
@@ -301,6 +298,11 @@ FieldValue classify_field(std::string_view text, bool decimal_comma, NegativeRul
         (grouped = parse_grouped(limit, decimal_comma, precision, x)))
       return {x, text.front() == '<' ? FieldClass::below_detection : FieldClass::above_limit, grouped};
   }
+  if (text.starts_with(minus_sign))
+    return classify_field("-" + std::string(text.substr(minus_sign.size())), decimal_comma, negatives, precision);
+  if (parse_grouped(text, decimal_comma, precision, x)) return number(x, true);
+  if (is_missing_code(text)) return {0, FieldClass::missing};
+  if (is_below_unknown_code(text)) return {0, FieldClass::below_unknown};
   return {0, FieldClass::text};
 }
 

@@ -169,7 +169,6 @@ struct ColumnState {
   bool read = false;         // classified into values and kinds
   bool named = false;        // asked for by name or number: text is an error
   bool unnamed = false;      // the header left its name empty
-  bool any_field = false;    // some row has a field in it that is not empty
   std::int64_t filled = 0;   // fields that are not empty
   std::vector<double> values;
   std::vector<FieldKind> kinds;
@@ -188,6 +187,7 @@ class TableReader {
     table_.format.delimiter = layout.delimiter;
     table_.format.decimal = layout.decimal_comma ? DecimalMark::comma : DecimalMark::point;
     for (const std::string& code : options.missing_codes) missing_codes_.push_back(lower_ascii(trim_blanks(code)));
+    user_codes_ = !missing_codes_.empty();
   }
 
   // Step 1: the names, and which columns are read.
@@ -275,38 +275,50 @@ class TableReader {
         if (state.is_id) table_.ids.emplace_back();
         continue;
       }
-      state.any_field = true;
+      ++state.filled;
       if (state.is_id) table_.ids.push_back(content_of(field));
       if (!state.read) continue;
-      ++state.filled;
-      if (!missing_codes_.empty() && is_user_code(content_of(field))) continue;
-      const FieldValue value = field.plain
-          ? classify_field(field.view(), decimal_comma_, options_.negatives, options_.precision)
-          : classify_field(content_of(field), decimal_comma_, options_.negatives, options_.precision);
-      switch (value.kind) {
-        case FieldClass::missing: continue;
-        case FieldClass::text:
-          if (auto bad = word(state, j, content_of(field), line)) return bad;
+      if (user_codes_ && is_user_code(content_of(field))) continue;
+      FieldValue value;
+      if (field.plain) [[likely]] {
+        value = classify_field(field.view(), decimal_comma_, options_.negatives, options_.precision);
+        // The common field: a plain number, stored as it is.
+        if (value.kind == FieldClass::number && !value.grouped) [[likely]] {
+          store(state, row, value.value, FieldKind::number);
           continue;
-        case FieldClass::below_unknown:
-          state.more().unknown_rows.push_back(static_cast<std::int32_t>(row));
-          store(state, row, not_entered, FieldKind::below_detection);
-          continue;
-        case FieldClass::below_detection: {
-          ColumnExtra& more = state.more();
-          if (std::isnan(more.limit)) {
-            more.limit = value.value;
-          } else if (more.limit != value.value) {
-            more.several_limits = true;
-          }
-          break;
         }
-        case FieldClass::number:
-        case FieldClass::above_limit: break;
+      } else {
+        value = classify_field(content_of(field), decimal_comma_, options_.negatives, options_.precision);
       }
-      if (value.grouped && table_.format.thousands.empty()) table_.format.thousands = separator_in(content_of(field));
-      store(state, row, entered_value(value, options_.detection), field_kind(value.kind));
+      if (auto bad = uncommon_field(state, j, row, value, field, line)) return bad;
     }
+    return std::nullopt;
+  }
+
+  // Any other field: a code, a limit, a grouped number, a word.
+  std::optional<TableError> uncommon_field(ColumnState& state, std::size_t j, std::size_t row,
+                                           const FieldValue& value, const FieldSpan& field, std::int64_t line) {
+    switch (value.kind) {
+      case FieldClass::missing: return std::nullopt;
+      case FieldClass::text: return word(state, j, content_of(field), line);
+      case FieldClass::below_unknown:
+        state.more().unknown_rows.push_back(static_cast<std::int32_t>(row));
+        store(state, row, not_entered, FieldKind::below_detection);
+        return std::nullopt;
+      case FieldClass::below_detection: {
+        ColumnExtra& more = state.more();
+        if (std::isnan(more.limit)) {
+          more.limit = value.value;
+        } else if (more.limit != value.value) {
+          more.several_limits = true;
+        }
+        break;
+      }
+      case FieldClass::number:
+      case FieldClass::above_limit: break;
+    }
+    if (value.grouped && table_.format.thousands.empty()) table_.format.thousands = separator_in(content_of(field));
+    store(state, row, entered_value(value, options_.detection), field_kind(value.kind));
     return std::nullopt;
   }
 
@@ -324,7 +336,7 @@ class TableReader {
     for (std::size_t j = 0; j < states_.size(); ++j) {
       const ColumnState& state = states_[j];
       // Spreadsheets leave columns with neither name nor value at the end.
-      if (state.unnamed && !state.any_field && !state.is_id && !state.named) continue;
+      if (state.unnamed && state.filled == 0 && !state.is_id && !state.named) continue;
       kept.push_back(j);
     }
     table_.columns.reserve(static_cast<std::size_t>(
@@ -359,7 +371,7 @@ class TableReader {
 
  private:
   [[gnu::always_inline]] void store(ColumnState& state, std::size_t row, double value, FieldKind kind) {
-    if (state.values.size() != row || state.values.capacity() == 0) [[unlikely]]
+    if (state.values.size() != row || row == 0) [[unlikely]]
       make_place(state, row);
     state.values.push_back(value);
     state.kinds.push_back(kind);
@@ -551,6 +563,7 @@ class TableReader {
   bool decimal_comma_;
   std::size_t expected_rows_;
   std::vector<std::string> missing_codes_;  // in lower case
+  bool user_codes_ = false;
   Table table_;
   std::vector<ColumnState> states_;
   std::size_t id_column_ = std::numeric_limits<std::size_t>::max();

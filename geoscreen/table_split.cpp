@@ -99,7 +99,6 @@ FieldSpan RowSplitter::bare_field() {
   while (p_ < end_ && !stops_[static_cast<unsigned char>(*p_)]) ++p_;
   const char* end = p_;
   while (end > begin && is_blank(end[-1])) --end;
-  content_ = content_ || end != begin;
   return {begin, end, true};
 }
 
@@ -111,7 +110,6 @@ FieldSpan RowSplitter::quoted_field(std::int64_t line) {
   const char* content = p_;
   const std::int64_t first_line = line_;
   bool plain = true, closed = false;
-  content_ = true;
   while (p_ < end_) {
     if (std::size_t(p_ - content) > quoted_bytes_limit || line_ - first_line > quoted_line_ends_limit) break;
     if (*p_ == '"') {
@@ -140,13 +138,20 @@ FieldSpan RowSplitter::quoted_field(std::int64_t line) {
   if (rest.begin != rest.end) plain = false;
   if (!plain) return {opening, rest.end, false};
   std::string_view inside = trim_blanks({content, std::size_t(content_end - content)});
-  return {inside.data(), inside.data() + inside.size(), true};
+  return {inside.data(), inside.data() + inside.size(), true, true};
+}
+
+// A row of only delimiters and blanks is a blank line; a quoted field,
+// even an empty one, is content.
+bool RowSplitter::has_content() const {
+  for (std::size_t j = 0; j < count_; ++j)
+    if (!fields_[j].plain || fields_[j].begin != fields_[j].end || fields_[j].quoted) return true;
+  return false;
 }
 
 bool RowSplitter::next(std::span<const FieldSpan>& fields, std::int64_t& line) {
   while (p_ < end_ && !unclosed_) {
     count_ = 0;
-    content_ = false;
     if (*p_ == '#') {
       skip_to_line_end();
       skip_line_end();
@@ -172,7 +177,7 @@ bool RowSplitter::next(std::span<const FieldSpan>& fields, std::int64_t& line) {
     }
     skip_line_end();
     if (unclosed_) return false;
-    if (content_) {
+    if (has_content()) {
       fields = std::span<const FieldSpan>(fields_.data(), count_);
       return true;
     }

@@ -23,6 +23,7 @@ struct FieldSpan {
   const char* begin = nullptr;
   const char* end = nullptr;
   bool plain = true;
+  bool quoted = false;  // written in quotes (told apart only when plain)
   std::string_view view() const { return {begin, std::size_t(end - begin)}; }
 };
 
@@ -63,6 +64,7 @@ class RowSplitter {
   void skip_blanks();
   FieldSpan quoted_field(std::int64_t line);
   FieldSpan bare_field();
+  bool has_content() const;
   void add(const FieldSpan& field) {
     if (count_ == fields_.size()) fields_.resize(2 * fields_.size() + 16);
     fields_[count_++] = field;
@@ -75,7 +77,6 @@ class RowSplitter {
   bool stops_[256] = {};   // bytes that end a bare field
   std::vector<FieldSpan> fields_;  // the row's fields: the first count_ of them
   std::size_t count_ = 0;
-  bool content_ = false;  // the row has a field that is not empty
   std::optional<UnclosedQuote> unclosed_;
 };
 
