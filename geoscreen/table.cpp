@@ -80,12 +80,12 @@ std::string content_of(const FieldSpan& field) { return field_text(field); }
 
 // Header names: trimmed, an empty one named by its position, repeats made
 // unique with "_2", "_3", ... (skipping names already taken).
-std::vector<std::string> header_names(std::span<const FieldSpan> fields) {
+std::vector<std::string> header_names(const std::vector<std::string>& fields) {
   std::vector<std::string> names;
   std::unordered_set<std::string> taken;
   std::unordered_map<std::string, int> next_suffix;
   for (std::size_t j = 0; j < fields.size(); ++j) {
-    std::string name = content_of(fields[j]);
+    std::string name = fields[j];
     if (name.empty()) name = std::to_string(j + 1);
     if (taken.contains(name)) {
       int& suffix = next_suffix.try_emplace(name, 2).first->second;
@@ -251,6 +251,10 @@ class TableReader {
     table_.format.limits_line = line;
     note(line, "the columns' detection limits (" + quoted(content_of(fields[0])) + "), not data");
     return true;
+  }
+
+  void row_names(std::int64_t line) {
+    note(line, "the header names one column fewer than the lines below: the first column holds row names");
   }
 
   void preamble(std::int64_t line) {
@@ -604,10 +608,17 @@ ReadResult read_table_text(std::string_view path, std::string_view bytes, const 
     have_row = rows.next(fields, line);
   }
   const bool header = layout.header && have_row;
-  std::vector<std::string> names = header ? header_names(fields) : numbered_names(have_row ? fields.size() : 0);
+  std::vector<std::string> written;  // the header's fields as they stand
+  if (header) {
+    if (layout.row_names) {
+      written.emplace_back();
+      reader.row_names(line);
+    }
+    for (const FieldSpan& field : fields) written.push_back(content_of(field));
+  }
+  std::vector<std::string> names = header ? header_names(written) : numbered_names(have_row ? fields.size() : 0);
   std::vector<bool> unnamed(names.size(), false);
-  if (header)
-    for (std::size_t j = 0; j < fields.size(); ++j) unnamed[j] = content_of(fields[j]).empty();
+  for (std::size_t j = 0; j < written.size(); ++j) unnamed[j] = written[j].empty();
   if (auto error = reader.choose(std::move(names), std::move(unnamed), header ? line : 0, choice))
     return failed(std::move(*error));
   if (header) {

@@ -73,6 +73,7 @@ struct Shape {
   std::size_t header_width = 0;
   std::size_t misfit = 0, exact = 0, data_rows = 0;
   bool eligible = true;
+  bool row_names = false;
 };
 
 // Blanks separate the free-format tables of numbers, whose header (when
@@ -101,6 +102,15 @@ Shape judge(const std::vector<ShapeRow>& rows, const ReadOptions& options, bool 
   }
   // Names with blanks over one number a line are one column, not many.
   if (blanks && shape.header && shape.data_rows > 0 && widest <= 1) shape.eligible = false;
+  // A header one name short of every line below: row names come first.
+  if (shape.header && shape.data_rows > 0 && shape.header_width >= 1 &&
+      std::all_of(rows.begin() + std::ptrdiff_t(top) + 1, rows.end(),
+                  [&](const ShapeRow& row) { return row.width == shape.header_width + 1; })) {
+    shape.row_names = true;
+    shape.header_width += 1;
+    shape.misfit = 0;
+    shape.exact = shape.data_rows;
+  }
   return shape;
 }
 
@@ -178,6 +188,7 @@ std::variant<Layout, TableError> find_layout(std::string_view path, std::string_
     }
   }
   layout.header = best.header;
+  layout.row_names = best.row_names;
   // One long row is the long-row error at its line; most of them, a
   // delimiter not among the candidates.
   if (options.delimiter == Delimiter::automatic && best.data_rows >= 2 && 2 * best.misfit > best.data_rows) {

@@ -20,6 +20,9 @@ struct Layout {
   // The header's place among the rows (blank lines and comments not
   // counted), when the table has one; the rows above it are a preamble.
   std::optional<std::size_t> header;
+  // The header names one column fewer than every line below it has: the
+  // first column holds row names (as R's write.table writes them).
+  bool row_names = false;
 };
 
 // The delimiter is the one that splits the header into names and the most

@@ -537,6 +537,10 @@ TEST(TableReader, SpreadsheetLeftovers) {
        "names: id|Cu\nlines: 2 4\nids: A|B\nCu: 1 2\n"},
       {"a column without a name but with values stays", "id,,Cu\nA,5,1\n", {{}, "id"}, options(),
        "names: id|2|Cu\nlines: 2\nids: A\n2: 5\nCu: 1\n"},
+      // R's write.table writes no name above the row names.
+      {"a header one name short of every line: row names first", "\"x\" \"Cu\"\n\"1\" 5 7\n\"2\" 6 8\n", {{}, "1"},
+       options(), "names: 1|x|Cu\nlines: 2 3\nids: 1|2\nx: 5 6\nCu: 7 8\nsays: t.csv: fields separated by blanks\n"
+       "says: t.csv:1: the header names one column fewer than the lines below: the first column holds row names\n"},
   });
 }
 
