@@ -44,11 +44,24 @@ std::string quoted(std::string_view text) {
   return "\"" + std::string(text.substr(0, cut)) + "...\" (" + std::to_string(text.size()) + " bytes)";
 }
 
+// A number written with the other decimal mark ("1.5" beside decimal
+// commas, "12,5" beside points): never a stray word, since reading it as
+// missing, or as a thousand, would change the column in silence.
+bool other_mark_number(std::string_view text, bool decimal_comma) {
+  text = trim_blanks(text);
+  if (!text.empty() && (text.front() == '<' || text.front() == '>')) text = trim_blanks(text.substr(1));
+  double value = 0;
+  return !parse_number(text, decimal_comma, value) && parse_number(text, !decimal_comma, value);
+}
+
 std::string not_a_number(std::string_view text, bool decimal_comma, Precision precision) {
   if (beyond_range(text, decimal_comma, precision))
     return quoted(text) + (precision == Precision::single_precision
                                ? " is beyond the range of single-precision numbers (3.4e38)"
                                : " is beyond the range of double-precision numbers (1.8e308)");
+  if (other_mark_number(text, decimal_comma))
+    return quoted(text) + " is not a number: the table's decimal mark is a " +
+           (decimal_comma ? "comma (--decimal point reads points)" : "point (--decimal comma reads commas)");
   return quoted(text) + " is not a number";
 }
 
@@ -364,11 +377,13 @@ class TableReader {
       state = ColumnState();
     }
     table_.names = std::move(names);
-    if (table_.format.preamble_lines > 0)
-      note(preamble_first_, preamble_last_ == preamble_first_
-                                ? "a line above the header, passed as a preamble"
-                                : "lines " + std::to_string(preamble_first_) + " to " + std::to_string(preamble_last_) +
-                                      " above the header, passed as a preamble");
+    if (table_.format.preamble_lines > 0) {
+      const std::string what = preamble_last_ == preamble_first_
+                                   ? "a line above the header, passed as a preamble"
+                                   : "lines " + std::to_string(preamble_first_) + " to " +
+                                         std::to_string(preamble_last_) + " above the header, passed as a preamble";
+      table_.notes.insert(table_.notes.begin(), error(preamble_first_, "", what).to_string());
+    }
     format_note();
     return std::move(table_);
   }
@@ -400,7 +415,7 @@ class TableReader {
   }
 
   std::optional<TableError> word(ColumnState& state, std::size_t j, const std::string& text, std::int64_t line) {
-    if (state.named) return error(line, table_.names[j], not_a_number(text, decimal_comma_, options_.precision));
+    if (state.named || other_mark_number(text, decimal_comma_)) return error(line, table_.names[j], not_a_number(text, decimal_comma_, options_.precision));
     ColumnExtra& more = state.more();
     ++more.word_count;
     auto seen = std::find_if(more.words.begin(), more.words.end(), [&](const Word& w) { return w.text == text; });

@@ -598,8 +598,11 @@ TEST(TableReader, LocatedErrorsOfTheLayout) {
        "t.csv:2:id: quote opened here is never closed"},
       {"a quote open over more than 64 KiB", "id,Cu\n\"" + std::string(65537, 'x') + "\",1\n", {{}, "id"},
        "t.csv:2:id: quote opened here is never closed"},
-      {"a dot that groups nothing beside decimal commas", "Zn;Cd\n1.5;2,5\n2,5;3,5\n", {{"Zn"}, {}},
-       "t.csv:2:Zn: \"1.5\" is not a number"},
+      // Not a stray word either: read as missing, the value would be lost in silence.
+      {"a dot that groups nothing beside decimal commas", "Zn;Cd\n1.5;2,5\n2,5;3,5\n", {},
+       "t.csv:2:Zn: \"1.5\" is not a number: the table's decimal mark is a comma (--decimal point reads points)"},
+      {"a decimal comma beside points", "Cu\tZn\n1.5\t2\n12,5\t3\n", {},
+       "t.csv:3:Cu: \"12,5\" is not a number: the table's decimal mark is a point (--decimal comma reads commas)"},
       {"a word in a column asked for", "Hg\n1\n2\npending\n", {{"Hg"}, {}}, "t.csv:4:Hg: \"pending\" is not a number"},
       {"two columns alike", "Zn ppm,Zn (ppb)\n1,2\n", {{"zn"}, {}},
        "t.csv:1: the column \"zn\" could be \"Zn ppm\" or \"Zn (ppb)\"; name it as the header does"},
