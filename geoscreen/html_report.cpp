@@ -176,7 +176,8 @@ class Writer {
   void column(std::size_t i) {
     const ColumnAnalysis& a = s_.columns[i];
     const std::string& stem = s_.stems[i];
-    put("<section class=\"column\" id=\"{}\">\n<h2>{}</h2>\n", html_escape(anchor(stem)), html_escape(analysed_name(a)));
+    put("<section class=\"column\" id=\"{}\">\n<h2>{}</h2>\n", html_escape(anchor(stem)),
+        html_escape(name_with_unit(a)));
     const std::string left_out = left_out_words(a.counts);
     put("<p>n = {}{}{}</p>\n", a.counts.n, left_out.empty() ? "" : "; ", html_escape(left_out));
     if (!a.analysed) {

@@ -372,7 +372,7 @@ std::vector<Tick> value_ticks(const Device& device, const Plot& plot) {
 }
 
 std::string value_title(const ColumnAnalysis& column, const Plot& plot) {
-  return plot.x.log ? analysed_name(column) + "  (log scale)" : analysed_name(column);
+  return plot.x.log ? name_with_unit(column) + "  (log scale)" : name_with_unit(column);
 }
 
 struct ThresholdLine {
@@ -795,7 +795,7 @@ void draw_transformation_page(Device& device, const ColumnAnalysis& column, cons
   page.grid(plot, x_ticks, y_ticks, false);
   add_points(page, distribution_points(column, plot, shown_points(plotted)), plotted.count(),
              "distinct value at the normal score of its empirical distribution");
-  page.axes(plot, x_ticks, analysed_name(column), y_ticks, false, "Normal score");
+  page.axes(plot, x_ticks, name_with_unit(column), y_ticks, false, "Normal score");
   page.panel();
 }
 
