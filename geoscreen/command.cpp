@@ -12,11 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "geoscreen/gis_layer.h"
 #include "geoscreen/html_report.h"
+#include "geoscreen/map_crs.h"
 #include "geoscreen/output_folder.h"
 #include "geoscreen/plot_files.h"
 #include "geoscreen/presentation.h"
 #include "geoscreen/result_files.h"
+#include "geoscreen/sample_map.h"
 #include "geoscreen/summary.h"
 #include "project_version.h"
 
@@ -59,6 +62,34 @@ CLI::Validator significance_level() {
         return fmt::format("{} is not a level between 0 and 1 (both excluded)", word);
       },
       "");
+}
+
+// The GIS layer's file: none, or a name in the output folder whose
+// extension is a format's.
+CLI::Validator gis_file() {
+  return CLI::Validator(
+      [](std::string& word) -> std::string {
+        if (word == "none") return {};
+        const std::filesystem::path file(word);
+        if (file.has_parent_path() || word.empty() || file.filename() != file)
+          return fmt::format("{} is not a file name: the layer goes into the output folder", word);
+        if (!gis_format(file)) return fmt::format("{} does not end in .gpkg, .geojson, .fgb, .shp or .csv", word);
+        return {};
+      },
+      "");
+}
+
+void add_map_options(CLI::App& app, CommandOptions& o) {
+  auto* x = app.add_option("--x", o.choice.x, "The samples' x coordinate column (default: found\nby name: x, easting, lon ...)")
+                ->type_name("COL");
+  auto* y = app.add_option("--y", o.choice.y, "The samples' y coordinate column")->type_name("COL");
+  x->needs(y);
+  y->needs(x);
+  app.add_option("--crs", o.crs, "The coordinates' reference system (EPSG:28992,\nWKT, PROJ; default EPSG:4326 for lon/lat)")
+      ->type_name("CRS");
+  app.add_option("--gis", o.gis, "GIS layer of the samples: samples.gpkg (the\ndefault), .geojson, .fgb, .shp, .csv, or none")
+      ->type_name("FILE")
+      ->check(gis_file());
 }
 
 void add_options(CLI::App& app, CommandOptions& o) {
@@ -118,6 +149,7 @@ void add_options(CLI::App& app, CommandOptions& o) {
   app.add_flag("--log-axis", o.log_axis, "A logarithmic value axis on every page");
   app.add_flag("--html", o.html, "Also report.html: the whole screening in one page");
   app.add_flag("-q,--quiet", o.quiet, "No progress and no notes on standard error");
+  add_map_options(app, o);
 }
 
 // Notes and the progress line go to standard error; progress only for a
@@ -165,18 +197,37 @@ void note_column(const Messages& messages, const ColumnAnalysis& a) {
 // Each column's values are released once analysed: the analysis holds
 // what the outputs need, so a table is held about once, not twice.
 std::vector<ColumnAnalysis> analyse_columns(Table& table, const AnalysisOptions& options,
-                                            const Messages& messages) {
+                                            const Messages& messages, SampleMaps* maps, DetectionRule detection) {
   std::vector<ColumnAnalysis> analyses;
   analyses.reserve(table.columns.size());
   for (NumericColumn& column : table.columns) {
     messages.progress(fmt::format("analysing {} ({} of {})", column.name, analyses.size() + 1,
                                   table.columns.size()));
     analyses.push_back(analyse_column(column, options));
+    if (maps != nullptr) maps->columns.push_back(column_map(maps->points, column, analyses.back(), detection));
     std::vector<float>().swap(column.values);
     std::vector<FieldKind>().swap(column.kinds);
   }
   messages.end_progress();
   return analyses;
+}
+
+// The maps' points when the table has coordinates, with a note on what
+// the reader may want to do about them: name their reference system, or
+// know that some rows are not on the map.
+std::optional<SampleMaps> sample_maps(const Table& table, const CommandOptions& options, const Messages& messages) {
+  if (!table.coordinates) return std::nullopt;
+  const Coordinates& c = *table.coordinates;
+  SampleMaps maps;
+  maps.points = map_points(table, std::get<MapCrs>(resolve_crs(options.crs, c.geographic)));
+  if (!maps.points.crs.defined())
+    messages.note(fmt::format("{} and {} are the maps' coordinates, in no named reference system; "
+                              "--crs names it (--crs EPSG:28992, say)",
+                              c.x_name, c.y_name));
+  if (maps.points.without_coordinates > 0)
+    messages.note(fmt::format("{} without both {} and {}: not on the maps and the layer",
+                              plural(maps.points.without_coordinates, "row", "rows"), c.x_name, c.y_name));
+  return maps;
 }
 
 // Every file of the output folder is made here, from the one screening,
@@ -189,8 +240,9 @@ void write_outputs(OutputFolder& folder, const Screening& screening, const Comma
                             .date = run_date(),
                             .log_axis = options.log_axis,
                             .alpha = options.analysis.alpha};
+  const bool layer = screening.maps != nullptr && options.gis != "none";
   const std::filesystem::path scratch =
-      options.plots.format == PlotFormat::none ? std::filesystem::path() : folder.scratch();
+      options.plots.format == PlotFormat::none && !layer ? std::filesystem::path() : folder.scratch();
   std::string report;
   std::exception_ptr failure;
   std::thread pages([&] {
@@ -206,6 +258,7 @@ void write_outputs(OutputFolder& folder, const Screening& screening, const Comma
   });
   try {
     write_result_files(folder, screening);
+    if (layer) write_gis_layer(scratch / options.gis, *screening.maps, threshold_rows(screening.columns));
   } catch (...) {
     pages.join();
     throw;
@@ -242,6 +295,15 @@ std::filesystem::path output_folder_path(const CommandOptions& options) {
 }
 
 int run_screening(const CommandOptions& options) {
+  // A reference system GDAL does not know is the command line's fault,
+  // found before the table is read.
+  if (options.crs) {
+    const auto crs = resolve_crs(options.crs, false);
+    if (const auto* wrong = std::get_if<std::string>(&crs)) {
+      std::fprintf(stderr, "geoscreen: %s\nRun 'geoscreen --help' for the options.\n", wrong->c_str());
+      return exit_usage_or_input_error;
+    }
+  }
   // Everything is read and analysed before the folder is touched, so a bad
   // table leaves it as it was.
   ReadResult read = read_table(options.table, options.choice, options.read);
@@ -252,7 +314,9 @@ int run_screening(const CommandOptions& options) {
   Table& table = *read.table;
   const Messages messages(options.quiet, table.lines.size() * table.names.size());
   for (const auto& note : table.left_out) messages.located_note(note);
-  const std::vector<ColumnAnalysis> analyses = analyse_columns(table, options.analysis, messages);
+  std::optional<SampleMaps> maps = sample_maps(table, options, messages);
+  const std::vector<ColumnAnalysis> analyses =
+      analyse_columns(table, options.analysis, messages, maps ? &*maps : nullptr, options.read.detection);
   for (const auto& analysis : analyses) note_column(messages, analysis);
   // Not an error (the files are written, and say so too), but a script's
   // user wants to hear that a table gave nothing to screen.
@@ -261,7 +325,7 @@ int run_screening(const CommandOptions& options) {
   try {
     OutputFolder folder(output_folder_path(options));
     messages.progress("writing the files");
-    write_outputs(folder, Screening{table, analyses, file_stems(analyses)}, options);
+    write_outputs(folder, Screening{table, analyses, file_stems(analyses), maps ? &*maps : nullptr}, options);
     folder.commit();
     messages.end_progress();
   } catch (const OutputError& e) {

@@ -30,6 +30,8 @@ struct CommandOptions {
   bool log_axis = false;  // a logarithmic value axis on every page
   bool html = false;      // report.html too
   bool quiet = false;
+  std::optional<std::string> crs;          // the coordinates' reference system, as given
+  std::string gis = "samples.gpkg";        // the GIS layer's file in the output folder, or "none"
 };
 
 // The options of a command line, or the exit status when the line ends

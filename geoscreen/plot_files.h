@@ -27,7 +27,8 @@ inline constexpr const char* plots_pdf = "plots.pdf";
 // Writes the pages of every analysed column, in table order, into
 // `folder` (the output folder's scratch, from where its commit moves
 // them): all of them in plots.pdf, or NAME-1.svg ... NAME-3.svg (or .png),
-// NAME the column's file stem; nothing with PlotFormat::none. Throws
+// NAME the column's file stem, with the map page first, NAME-0, when the
+// samples have coordinates; nothing with PlotFormat::none. Throws
 // OutputError.
 void write_plot_files(const std::filesystem::path& folder, const Screening& screening,
                       const PageContext& context, const PlotOptions& options);

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "geoscreen/coordinates.h"
 #include "geoscreen/field_value.h"
 #include "geoscreen/table_split.h"
 
@@ -142,8 +143,13 @@ class TableReader {
       if (!j) return missing_column(typed, header_line);
       states_[*j].read = states_[*j].named = true;
     }
+    std::optional<std::size_t> x, y;
+    if (choice.x && !(x = find_column(*choice.x))) return missing_column(*choice.x, header_line);
+    if (choice.y && !(y = find_column(*choice.y))) return missing_column(*choice.y, header_line);
+    coordinates_.choose(table_.names, x, y, decimal_comma_);
     if (choice.columns.empty())
-      for (ColumnState& state : states_) state.read = !state.is_id;
+      for (std::size_t j = 0; j < states_.size(); ++j)
+        states_[j].read = !states_[j].is_id && !coordinates_.is_coordinate(j);
     for (ColumnState& state : states_) {
       if (!state.read) continue;
       state.values.reserve(rows);
@@ -159,6 +165,7 @@ class TableReader {
     if (line > line_limit) return error(line, "", "more than " + std::to_string(line_limit) + " lines");
     if (fields.size() > states_.size())
       if (auto surplus = surplus_field(fields, line)) return surplus;
+    if (auto bad = coordinates_.add(fields, line, table_.path)) return bad;
     table_.lines.push_back(static_cast<std::int32_t>(line));
     for (std::size_t j = 0; j < states_.size(); ++j) {
       ColumnState& state = states_[j];
@@ -194,6 +201,7 @@ class TableReader {
       table_.columns.push_back(
           {table_.names[j], static_cast<int>(j), std::move(state.values), std::move(state.kinds)});
     }
+    table_.coordinates = coordinates_.finish(table_.left_out);
     return std::move(table_);
   }
 
@@ -245,6 +253,7 @@ class TableReader {
   bool decimal_comma_;
   Table table_;
   std::vector<ColumnState> states_;
+  CoordinateReader coordinates_;
 };
 
 bool has_text_field(std::span<const FieldSpan> fields, bool decimal_comma) {

@@ -39,6 +39,14 @@ struct NumericColumn {
   // (geoscreen releases both once the column is analysed.)
 };
 
+// The samples' coordinates, from a pair of columns, read as doubles: one
+// per row, NaN where the row has none.
+struct Coordinates {
+  std::string x_name, y_name;
+  bool geographic = false;  // named as longitude and latitude
+  std::vector<double> x, y;
+};
+
 struct Table {
   std::string path;                  // as given on the command line
   std::vector<std::string> names;    // every column's name, in table order
@@ -46,6 +54,7 @@ struct Table {
   std::vector<std::string> ids;      // per row, when an id column was chosen; else empty
   std::vector<NumericColumn> columns;     // the analysed columns, in table order
   std::vector<std::string> left_out;      // notes: columns holding text, left out
+  std::optional<Coordinates> coordinates;  // when a pair of coordinate columns was found
 };
 
 // A located failure: "TABLE:LINE:COLUMN: message" when printed.
@@ -59,9 +68,13 @@ struct TableError {
 
 // Which columns to read: names or 1-based numbers as the user typed them;
 // empty means every column holding only numbers and codes, except the id.
+// The coordinates are the columns x and y when both are named, else a pair
+// found by the names (x and y, easting and northing, lon and lat ...);
+// columns of a coordinate's name are read only when named in columns.
 struct ColumnChoice {
   std::vector<std::string> columns;
   std::optional<std::string> id;
+  std::optional<std::string> x = std::nullopt, y = std::nullopt;
 };
 
 // Reads the whole table; a failure comes back as the error, never thrown.

@@ -231,6 +231,7 @@ struct CairoDevice::State {
   cairo_t* measuring = nullptr;
   double capital_height = 0.73;  // of the font at size 1
   int page = 0;
+  int first_page_number = 1;
   bool page_open = false;
   bool closed = false;
   int pen = 1;
@@ -253,7 +254,7 @@ struct CairoDevice::State {
     }
   }
   std::string page_file_name() const {
-    return name.stem + "-" + std::to_string(page) + name.extension;
+    return name.stem + "-" + std::to_string(page - 1 + first_page_number) + name.extension;
   }
   // Keeps the first failure, preferring the system's reason to cairo's.
   void note(cairo_status_t status, const std::string& what) {
@@ -309,6 +310,7 @@ std::unique_ptr<CairoDevice> CairoDevice::open(const std::string& path, std::str
   state->size = options.page;
   state->dots_per_inch = options.dots_per_inch;
   state->quick_png = options.quick_png;
+  state->first_page_number = options.first_page_number;
   state->name = split_extension(path);
   const std::string extension = lower(state->name.extension);
   state->format = extension == ".png"   ? Format::Png

@@ -24,6 +24,8 @@ struct CairoOptions {
   // half the time, but other bytes than cairo's own writer gives, which the
   // interactive analysis keeps so that its plot files stay as they were.
   bool quick_png = false;
+  // The number in the first page file's name (NAME-1.png unless told).
+  int first_page_number = 1;
 };
 
 class CairoDevice : public Device {

@@ -1,0 +1,130 @@
+#include "geoscreen/sample_map.h"
+
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+#include "geoscreen/threshold_choice.h"
+#include "stats/robust.h"
+
+namespace geoscreen {
+
+namespace {
+
+constexpr double none = std::numeric_limits<double>::quiet_NaN();
+
+bool same_letters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// The boxplot's classes are cut on the logarithms where the threshold is.
+stats::EdaCuts cuts_of(const ColumnAnalysis& analysis) {
+  const bool log = all_values_positive(analysis);
+  return stats::eda_cuts(log ? stats::tukey_hinges_log(analysis.sorted_values)
+                             : stats::tukey_hinges(analysis.sorted_values),
+                         log);
+}
+
+// Each row's analysed value, NaN for a row the column has none for.
+std::vector<double> values_by_row(const ColumnAnalysis& analysis, std::size_t rows) {
+  std::vector<double> by_row(rows, none);
+  for (std::size_t i = 0; i < analysis.sorted_rows.size(); ++i)
+    by_row[static_cast<std::size_t>(analysis.sorted_rows[i])] = analysis.sorted_values[i];
+  return by_row;
+}
+
+// A "<x" field's x, from the value it entered with.
+double detection_limit(float entered, DetectionRule rule) {
+  if (rule == DetectionRule::half) return double{entered} * 2;
+  if (rule == DetectionRule::value) return entered;
+  return none;  // dropped, with its limit
+}
+
+}  // namespace
+
+MapPoints map_points(const Table& table, MapCrs crs) {
+  const Coordinates& c = *table.coordinates;
+  MapPoints points;
+  points.x_name = c.x_name;
+  points.y_name = c.y_name;
+  points.crs = std::move(crs);
+  for (std::size_t row = 0; row < c.x.size(); ++row) {
+    if (std::isnan(c.x[row]) || std::isnan(c.y[row])) {
+      ++points.without_coordinates;
+      continue;
+    }
+    points.rows.push_back(static_cast<std::int32_t>(row));
+    points.x.push_back(c.x[row]);
+    points.y.push_back(c.y[row]);
+    points.ids.push_back(table.ids.empty() ? std::to_string(table.lines[row]) : table.ids[row]);
+  }
+  return points;
+}
+
+ColumnMap column_map(const MapPoints& points, const NumericColumn& column, const ColumnAnalysis& analysis,
+                     DetectionRule detection) {
+  ColumnMap map;
+  map.column = analysis.name;
+  map.unit = unit_of_name(analysis.name);
+  if (!analysis.analysed) return map;
+  map.cuts = cuts_of(analysis);
+  map.method = chosen_threshold_method(analysis);
+  map.threshold = chosen_threshold(analysis);
+  const std::vector<double> by_row = values_by_row(analysis, column.kinds.size());
+  const std::size_t n = points.size();
+  map.value.resize(n);
+  map.limit.resize(n, none);
+  map.eda_class.resize(n);
+  map.anomalous.resize(n);
+  map.censored.resize(n);
+  for (std::size_t p = 0; p < n; ++p) {
+    const auto row = static_cast<std::size_t>(points.rows[p]);
+    // A censored sample's value is not known: it has no class and is never
+    // anomalous, whatever value it entered the statistics with.
+    if (column.kinds[row] == FieldKind::below_detection) {
+      map.censored[p] = 1;
+      map.value[p] = none;
+      map.limit[p] = detection_limit(column.values[row], detection);
+      ++map.censored_count;
+      continue;
+    }
+    const double v = by_row[row];
+    map.value[p] = v;
+    if (std::isnan(v)) {
+      ++map.missing_count;
+      continue;
+    }
+    map.eda_class[p] = static_cast<std::uint8_t>(stats::eda_class(map.cuts, v));
+    ++map.class_counts[map.eda_class[p] - 1];
+    map.anomalous[p] = v > map.threshold;
+    map.anomalous_count += map.anomalous[p];
+  }
+  return map;
+}
+
+std::string unit_of_name(const std::string& name) {
+  const std::string_view text = name;
+  if (text.size() >= 3) {
+    const char close = text.back();
+    const char open = close == ')' ? '(' : close == ']' ? '[' : '\0';
+    if (open != '\0') {
+      const std::size_t at = text.rfind(open);
+      if (at != std::string_view::npos && at + 2 < text.size()) return std::string(text.substr(at + 1, text.size() - at - 2));
+    }
+  }
+  static constexpr std::array<std::string_view, 8> units = {"ppm", "ppb", "ppt", "pct", "%", "mg/kg", "ug/kg", "g/t"};
+  const std::size_t cut = text.find_last_of("_ ");
+  if (cut == std::string_view::npos) return {};
+  const std::string_view tail = text.substr(cut + 1);
+  for (const std::string_view unit : units)
+    if (same_letters(tail, unit)) return std::string(unit == "pct" ? "%" : unit);
+  return {};
+}
+
+}  // namespace geoscreen
