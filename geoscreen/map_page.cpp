@@ -147,8 +147,8 @@ void draw_grid_and_axes(Device& device, const MapScale& s, const MapPoints& poin
               points.y_name);
 }
 
-// A bar of a round length, about a fifth of the frame's width, at its
-// lower left corner, in metres or kilometres when the system says metres.
+// A bar of a round length, about a fifth of the frame's width, in metres
+// or kilometres when the system says metres.
 void draw_scale_bar(Device& device, const MapScale& s, const MapCrs& crs) {
   const double metres_per_unit = crs.geographic ? metres_per_degree : crs.metres_per_unit;
   const bool metres = crs.geographic || crs.unit == "m";
@@ -168,18 +168,14 @@ void draw_scale_bar(Device& device, const MapScale& s, const MapCrs& crs) {
   } else {
     text = readable(length) + " " + (crs.unit.empty() ? "coordinate units" : crs.unit);
   }
-  const double x0 = s.frame.x0 + 0.2, y0 = s.frame.y0 + 0.2, x1 = x0 + length * inches_per_metre;
-  device.set_pen(1);
-  device.set_colour(0xFFFFFF);
-  device.fill_polygon({{x0 - 0.06, y0 - 0.06}, {std::max(x1, x0 + device.text_width(text, note_height)) + 0.06, y0 - 0.06},
-                       {std::max(x1, x0 + device.text_width(text, note_height)) + 0.06, y0 + 0.22},
-                       {x0 - 0.06, y0 + 0.22}});
+  // Above the frame's right end, where it hides no sample.
+  const double x1 = s.frame.x1, x0 = x1 - length * inches_per_metre, y0 = s.frame.y1 + 0.12;
   device.set_pen(1);
   device.set_line_width(0.02);
   line(device, x0, y0, x1, y0);
   line(device, x0, y0 - 0.04, x0, y0 + 0.04);
   line(device, x1, y0 - 0.04, x1, y0 + 0.04);
-  put_text(device, x0, y0 + 0.07, note_height, text);
+  put_text(device, x0 - 0.08, y0 - note_height / 2, note_height, text, 1);
 }
 
 // ---------------------------------------------------------------- the samples
