@@ -243,19 +243,31 @@ std::vector<ThresholdRow> threshold_rows(const std::vector<ColumnAnalysis>& colu
 }
 
 std::vector<std::string> layer_field_names(const SampleMaps& maps, GisFormat format) {
-  const bool shapefile = format == GisFormat::shapefile;
   constexpr std::size_t whole = 1000;
   std::set<std::string> taken;
   std::vector<std::string> names{unique_name("id", whole, taken)};
   for (const ColumnMap& column : maps.columns) {
     if (column.eda_class.empty()) continue;
     const std::string& name = column.column;
-    if (shapefile) {
-      names.push_back(unique_name(name, 10, taken));
-      for (const char* suffix : {"_l", "_c", "_a"}) names.push_back(unique_name(name.substr(0, 8) + suffix, 10, taken));
-    } else {
+    if (format != GisFormat::shapefile) {
       names.push_back(unique_name(name, whole, taken));
       for (const char* suffix : {"_limit", "_class", "_anomalous"}) names.push_back(unique_name(name + suffix, whole, taken));
+      continue;
+    }
+    // A column's four names stay together: when one is taken, the name's
+    // start takes a number (potassi2, potassi2_l ...), so that the suffix
+    // still says which field is which.
+    for (int n = 1;; ++n) {
+      const std::string number = n == 1 ? "" : std::to_string(n);
+      const std::string stem = n == 1 ? name : name.substr(0, 8 - number.size()) + number;
+      const std::array<std::string, 4> four = {stem.substr(0, 10), stem.substr(0, 8) + "_l", stem.substr(0, 8) + "_c",
+                                                stem.substr(0, 8) + "_a"};
+      if (std::any_of(four.begin(), four.end(), [&](const std::string& f) { return taken.contains(lower(f)); })) continue;
+      for (const std::string& f : four) {
+        taken.insert(lower(f));
+        names.push_back(f);
+      }
+      break;
     }
   }
   return names;

@@ -39,9 +39,10 @@ struct ThresholdRow {
 std::vector<ThresholdRow> threshold_rows(const std::vector<ColumnAnalysis>& columns);
 
 // The layer's field names of a column, in order: NAME, NAME_limit,
-// NAME_class, NAME_anomalous; for a Shapefile cut to 10 characters
-// (NAME to 10, the others NAME to 8 with _l, _c, _a) and made unique,
-// without regard to letter case, by a number at the end.
+// NAME_class, NAME_anomalous, a number at the end of one that is taken
+// (letter case aside); for a Shapefile, whose names have 10 characters,
+// NAME cut to 10 and NAME cut to 8 with _l, _c, _a, and when one of the
+// four is taken NAME cut to 7 with 2 (then 3 ...) for NAME.
 std::vector<std::string> layer_field_names(const SampleMaps& maps, GisFormat format);
 
 // Writes the layer to `path` (its extension gives the format; a

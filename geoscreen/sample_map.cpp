@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cctype>
+#include <charconv>
+#include <type_traits>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -31,13 +33,27 @@ stats::EdaCuts cuts_of(const ColumnAnalysis& analysis) {
                          log);
 }
 
+using Value = std::decay_t<decltype(ColumnAnalysis::sorted_values)>::value_type;
+
 // Each row's analysed value, NaN for a row the column has none for.
-std::vector<double> values_by_row(const ColumnAnalysis& analysis, std::size_t rows) {
-  std::vector<double> by_row(rows, none);
+std::vector<Value> values_by_row(const ColumnAnalysis& analysis, std::size_t rows) {
+  std::vector<Value> by_row(rows, std::numeric_limits<Value>::quiet_NaN());
   for (std::size_t i = 0; i < analysis.sorted_rows.size(); ++i)
     by_row[static_cast<std::size_t>(analysis.sorted_rows[i])] = analysis.sorted_values[i];
   return by_row;
 }
+
+// A value as the result files write it: a single-precision value by its
+// shortest decimal (11.7, not 11.699999809265137), so that the layer says
+// what the table and the other files say.
+double as_written(float v) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  double written = 0;
+  std::from_chars(text, end, written);
+  return written;
+}
+[[maybe_unused]] double as_written(double v) { return v; }
 
 // A "<x" field's x, from the value it entered with.
 double detection_limit(float entered, DetectionRule rule) {
@@ -76,7 +92,7 @@ ColumnMap column_map(const MapPoints& points, const NumericColumn& column, const
   map.cuts = cuts_of(analysis);
   map.method = chosen_threshold_method(analysis);
   map.threshold = chosen_threshold(analysis);
-  const std::vector<double> by_row = values_by_row(analysis, column.kinds.size());
+  const std::vector<Value> by_row = values_by_row(analysis, column.kinds.size());
   const std::size_t n = points.size();
   map.value.resize(n);
   map.limit.resize(n, none);
@@ -94,12 +110,15 @@ ColumnMap column_map(const MapPoints& points, const NumericColumn& column, const
       ++map.censored_count;
       continue;
     }
+    // The class and the flag from the value as analysed, as the
+    // thresholds are; the value shown as written.
     const double v = by_row[row];
-    map.value[p] = v;
     if (std::isnan(v)) {
+      map.value[p] = none;
       ++map.missing_count;
       continue;
     }
+    map.value[p] = as_written(by_row[row]);
     map.eda_class[p] = static_cast<std::uint8_t>(stats::eda_class(map.cuts, v));
     ++map.class_counts[map.eda_class[p] - 1];
     map.anomalous[p] = v > map.threshold;

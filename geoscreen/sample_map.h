@@ -33,7 +33,7 @@ struct ColumnMap {
   stats::EdaCuts cuts;
   Threshold method = Threshold::tukey_upper_log;  // the chosen threshold
   double threshold = 0;
-  std::vector<double> value;              // the analysed value; NaN when missing or censored
+  std::vector<double> value;              // the analysed value as the files write it; NaN when missing or censored
   std::vector<double> limit;              // the detection limit of a censored sample, else NaN
   std::vector<std::uint8_t> eda_class;    // 1 to 7; 0 when missing or censored
   std::vector<std::uint8_t> anomalous;    // 1 when above the threshold (never a censored sample)
