@@ -80,11 +80,9 @@ CLI::Validator gis_file() {
 }
 
 void add_map_options(CLI::App& app, CommandOptions& o) {
-  auto* x = app.add_option("--x", o.choice.x, "The samples' x coordinate column (default: found\nby name: x, easting, lon ...)")
-                ->type_name("COL");
-  auto* y = app.add_option("--y", o.choice.y, "The samples' y coordinate column")->type_name("COL");
-  x->needs(y);
-  y->needs(x);
+  app.add_option("--x", o.choice.x, "The samples' x coordinate column, with --y\n(default: found by name: x, easting, lon ...)")
+      ->type_name("COL");
+  app.add_option("--y", o.choice.y, "The samples' y coordinate column, with --x")->type_name("COL");
   app.add_option("--crs", o.crs, "The coordinates' reference system (EPSG:28992,\nWKT, PROJ; default EPSG:4326 for lon/lat)")
       ->type_name("CRS");
   app.add_option("--gis", o.gis, "GIS layer of the samples: samples.gpkg (the\ndefault), .geojson, .fgb, .shp, .csv, or none")
@@ -135,7 +133,7 @@ void add_options(CLI::App& app, CommandOptions& o) {
                                      {"space", Delimiter::space}}));
   app.add_flag("--no-header", o.read.no_header, "The first line holds data, not names");
   app.add_option("--plots", o.plots.format,
-                 "Three pages per column: pdf (the default: all in\nplots.pdf), svg or png (NAME-1 ... NAME-3), none")
+                 "Pages per column: pdf (the default: all in\nplots.pdf), svg or png (NAME-1 ... NAME-3, and\nthe map NAME-0 when there are coordinates), none")
       ->type_name("FORMAT")
       ->transform(one_of<PlotFormat>({{"pdf", PlotFormat::pdf},
                                       {"svg", PlotFormat::svg},
@@ -281,6 +279,10 @@ std::variant<CommandOptions, int> parse_command_line(int argc, const char* const
   });
   try {
     app.parse(argc, argv);
+    // CLI11's own pairing would say "Needs: --y" in the help's first column.
+    if (options.choice.x.has_value() != options.choice.y.has_value())
+      throw CLI::ValidationError(options.choice.x ? "--x" : "--y",
+                                 options.choice.x ? "needs --y, the other coordinate" : "needs --x, the other coordinate");
   } catch (const CLI::ParseError& e) {
     const int status = app.exit(e);
     return status == 0 ? 0 : exit_usage_or_input_error;
