@@ -242,7 +242,7 @@ void write_outputs(OutputFolder& folder, const Screening& screening, const Comma
   const std::filesystem::path scratch =
       options.plots.format == PlotFormat::none && !layer ? std::filesystem::path() : folder.scratch();
   std::string report;
-  std::exception_ptr failure;
+  std::exception_ptr failure, layer_failure;
   std::thread pages([&] {
     try {
       write_plot_files(scratch, screening, context, options.plots);
@@ -254,15 +254,26 @@ void write_outputs(OutputFolder& folder, const Screening& screening, const Comma
       failure = std::current_exception();
     }
   });
+  // The layer on a thread of its own too: it only reads the screening and
+  // goes to the scratch folder under its own name.
+  std::thread gis([&] {
+    try {
+      if (layer) write_gis_layer(scratch / options.gis, *screening.maps, threshold_rows(screening.columns));
+    } catch (...) {
+      layer_failure = std::current_exception();
+    }
+  });
   try {
     write_result_files(folder, screening);
-    if (layer) write_gis_layer(scratch / options.gis, *screening.maps, threshold_rows(screening.columns));
   } catch (...) {
     pages.join();
+    gis.join();
     throw;
   }
   pages.join();
+  gis.join();
   if (failure) std::rethrow_exception(failure);
+  if (layer_failure) std::rethrow_exception(layer_failure);
   if (options.html) folder.write(report_file, [&report](const OutputFolder::Sink& sink) { sink(report); });
 }
 

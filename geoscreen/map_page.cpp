@@ -180,20 +180,22 @@ void draw_scale_bar(Device& device, const MapScale& s, const MapCrs& crs) {
 
 // ---------------------------------------------------------------- the samples
 
-// Tiers of the thinning, the first kept longest: 0 anomalous, 1 classes 1
-// and 7 and the censored, 2 classes 2 and 6, 3 classes 3 and 5, 4 class 4;
-// -1 for a point not drawn at all (no value).
+// Tiers of the thinning, the first kept longest: 0 anomalous, 1 the outer
+// classes (1, 2, 6 and 7) and the censored, 2 the middle classes (3, 4 and
+// 5, inside the inner fences); -1 for a point not drawn at all (no value).
 int tier_of(const ColumnMap& map, std::size_t p) {
   if (map.censored[p]) return 1;
   const int k = map.eda_class[p];
   if (k == 0) return -1;
   if (map.anomalous[p]) return 0;
-  return 1 + std::min(k - 1, 7 - k);
+  return k >= 3 && k <= 5 ? 2 : 1;
 }
 
-// Which points are drawn, and in which tier each is.
+// Which points are drawn: the tiers in turn, the first that does not fit
+// whole thinned evenly in table order (every class of it alike), and none
+// of the later ones.
 std::vector<std::int32_t> thinned(const ColumnMap& map, std::int32_t limit) {
-  std::array<std::vector<std::int32_t>, 5> tiers;
+  std::array<std::vector<std::int32_t>, 3> tiers;
   for (std::size_t p = 0; p < map.eda_class.size(); ++p)
     if (const int t = tier_of(map, p); t >= 0) tiers[static_cast<std::size_t>(t)].push_back(static_cast<std::int32_t>(p));
   std::vector<std::int32_t> drawn = tiers[0];
@@ -219,21 +221,21 @@ std::vector<std::int32_t> thinned(const ColumnMap& map, std::int32_t limit) {
 void draw_samples(Device& device, const MapScale& s, const MapPoints& points, const ColumnMap& map,
                   const std::vector<std::int32_t>& drawn) {
   constexpr std::array<int, 8> order = {4, 3, 5, 2, 6, 0, 1, 7};
+  std::vector<plotting::MarkerGroup> groups;
   for (const bool anomalous : {false, true}) {
     for (const int k : order) {
-      std::vector<Point> centres;
+      const MapSymbol symbol = class_symbol(k);
+      plotting::MarkerGroup group{anomalous ? map_colours::anomalous : k == 0 ? map_colours::censored : map_colours::sample,
+                                  anomalous ? 0.018 : 0.011, symbol.size, symbol.code, {}};
       for (const std::int32_t p : drawn) {
         const bool censored = map.censored[p] != 0;
         if ((censored ? 0 : map.eda_class[p]) != k || (map.anomalous[p] != 0) != anomalous) continue;
-        centres.push_back({s.x_of(points.x[p]), s.y_of(points.y[p])});
+        group.centres.push_back({s.x_of(points.x[p]), s.y_of(points.y[p])});
       }
-      if (centres.empty()) continue;
-      const MapSymbol symbol = class_symbol(k);
-      device.set_colour(anomalous ? map_colours::anomalous : k == 0 ? map_colours::censored : map_colours::sample);
-      device.set_line_width(anomalous ? 0.018 : 0.011);
-      device.symbols(centres, symbol.size, symbol.code);
+      if (!group.centres.empty()) groups.push_back(std::move(group));
     }
   }
+  device.marker_layer(groups);
   device.set_pen(1);
 }
 
@@ -283,6 +285,10 @@ std::size_t draw_labels(Device& device, const MapScale& s, const MapPoints& poin
           device.set_line_width(0.006);
           line(device, cx, cy, std::clamp(cx, bx, bx + w), std::clamp(cy, by, by + h));
         }
+        // On a white ground, readable over the symbols.
+        device.set_colour(0xFFFFFF);
+        device.fill_polygon({{box.x0, box.y0}, {box.x1, box.y0}, {box.x1, box.y1}, {box.x0, box.y1}});
+        device.set_colour(0x000000);
         device.text(bx, by, h, 0, id);
         placed = true;
         break;
@@ -317,8 +323,10 @@ class Panel {
     put_text(device_, panel_x0, y_, label_height, text);
     y_ -= label_height * 2.2;
   }
-  // A symbol, its words and, right-aligned, a count.
-  void entry(const MapSymbol& symbol, Colour colour, const std::string& text, const std::string& count) {
+  // A symbol, its words and, right-aligned, a count (and below it how many
+  // are drawn, when not all are).
+  void entry(const MapSymbol& symbol, Colour colour, const std::string& text, const std::string& count,
+             const std::string& drawn = {}) {
     const double mid = y_ + note_height / 2;
     device_.set_colour(colour);
     device_.set_line_width(0.011);
@@ -326,6 +334,12 @@ class Panel {
     device_.set_pen(1);
     put_text(device_, panel_x0 + 0.35, y_, note_height, text);
     put_text(device_, panel_x1, y_, note_height, count, 1);
+    if (!drawn.empty()) {
+      y_ -= note_height * 1.6;
+      device_.set_colour(grey_text);
+      put_text(device_, panel_x1, y_, note_height * 0.9, drawn, 1);
+      device_.set_pen(1);
+    }
     y_ -= std::max(note_height * 2.2, symbol.size + 0.06);
   }
   void note(const std::string& text) {
@@ -375,9 +389,8 @@ void draw_panel(Device& device, const MapPoints& points, const ColumnMap& map, c
   for (const std::int32_t p : drawn) ++drawn_of[map.censored[p] ? 0 : map.eda_class[p]];
   const bool thinned = drawn.size() < static_cast<std::size_t>(map.censored_count) +
                                           static_cast<std::size_t>(std::accumulate(map.class_counts.begin(), map.class_counts.end(), 0));
-  const auto count_text = [&](int k, std::int32_t all) {
-    return thinned && drawn_of[k] < all ? std::to_string(all) + " (" + std::to_string(drawn_of[k]) + " drawn)"
-                                        : std::to_string(all);
+  const auto drawn_text = [&](int k, std::int32_t all) {
+    return thinned && drawn_of[k] < all ? std::to_string(drawn_of[k]) + " drawn" : std::string();
   };
   Panel panel(device, map_area.y1 - label_height);
   panel.heading(std::string("Boxplot classes") + (map.cuts.log10 ? " (of the log10 values)" : ""));
@@ -385,10 +398,12 @@ void draw_panel(Device& device, const MapPoints& points, const ColumnMap& map, c
   else panel.note("A value on a limit is in the lower class.");
   for (int k = 1; k <= 7; ++k) {
     if (map.cuts.flat() && k != 1 && k != 4 && k != 7) continue;
-    panel.entry(class_symbol(k), map_colours::sample, class_limits(map, k), count_text(k, map.class_counts[k - 1]));
+    panel.entry(class_symbol(k), map_colours::sample, class_limits(map, k), std::to_string(map.class_counts[k - 1]),
+                drawn_text(k, map.class_counts[k - 1]));
   }
   if (map.censored_count > 0)
-    panel.entry(class_symbol(0), map_colours::censored, "below detection", count_text(0, map.censored_count));
+    panel.entry(class_symbol(0), map_colours::censored, "below detection", std::to_string(map.censored_count),
+                drawn_text(0, map.censored_count));
   panel.entry({square, 0.1}, map_colours::anomalous, "anomalous: above " + readable(map.threshold),
               std::to_string(map.anomalous_count));
   panel.space(note_height);
@@ -404,7 +419,8 @@ void draw_panel(Device& device, const MapPoints& points, const ColumnMap& map, c
     panel.note(text);
   }
   if (thinned)
-    panel.note("Thinned to " + std::to_string(drawn.size()) + " symbols: every anomalous sample is drawn, the middle classes thinned evenly first.");
+    panel.note("Thinned to " + std::to_string(drawn.size()) +
+               " symbols: every anomalous sample is drawn, the middle classes (3 to 5) thinned evenly first.");
   if (map.missing_count > 0) panel.note(count_of(map.missing_count, "sample", "samples") + " without a value not drawn.");
   if (points.without_coordinates > 0)
     panel.note(count_of(points.without_coordinates, "row", "rows") + " without both coordinates left off.");

@@ -37,10 +37,9 @@ struct MapSymbol {
 MapSymbol class_symbol(int eda_class);
 
 // The points drawn, ascending: every one with a value or censored, up to
-// `limit`; beyond it every anomalous one, and of the others the outer
-// classes (1 and 7, and the censored) before 2 and 6, before 3 and 5,
-// before 4, the last class that does not fit whole thinned evenly in table
-// order.
+// `limit`; beyond it every anomalous one, then the outer classes (1, 2, 6,
+// 7) and the censored, then the middle classes (3 to 5), the first of
+// these two groups that does not fit whole thinned evenly in table order.
 std::vector<std::int32_t> map_points_drawn(const ColumnMap& map, std::int32_t limit = max_map_symbols);
 
 // One whole page (begin_page to end_page).

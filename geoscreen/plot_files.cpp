@@ -74,7 +74,7 @@ std::vector<std::vector<std::string>> svg_pages(const Screening& screening, cons
   std::vector<std::vector<std::string>> pages(screening.columns.size());
   for (std::size_t i = 0; i < screening.columns.size(); ++i) {
     if (!screening.columns[i].analysed) continue;
-    auto device = CairoDevice::svg_in_memory({.page = page_size});
+    auto device = CairoDevice::svg_in_memory({.page = page_size, .dots_per_inch = default_dots_per_inch});
     draw_pages(*device, screening, i, context);
     device->close();
     for (int page = 1; page <= device->pages_kept(); ++page) pages[i].push_back(device->page_svg(page));

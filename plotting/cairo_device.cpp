@@ -468,6 +468,126 @@ void CairoDevice::symbols(const std::vector<Point>& centres, double height, int 
   stroke_solid();
 }
 
+namespace {
+
+// One marker drawn on a small image of its own, centred on its middle pixel.
+cairo_surface_t* marker_sprite(const MarkerGroup& group, double dpi, int& half) {
+  half = static_cast<int>(std::ceil((group.size / 2 + group.line_width) * dpi)) + 1;
+  const int side = 2 * half + 1;
+  cairo_surface_t* sprite = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+  cairo_t* cr = cairo_create(sprite);
+  cairo_translate(cr, half + 0.5, half + 0.5);
+  cairo_scale(cr, dpi, -dpi);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_line_width(cr, group.line_width);
+  use_rgb(cr, group.colour);
+  add_marker(cr, 0, 0, group.size, group.code);
+  cairo_stroke(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(sprite);
+  return sprite;
+}
+
+// The sprite laid over the image with its middle at pixel (x, y): the
+// premultiplied "over" of each pixel, cut to the image.
+void stamp(cairo_surface_t* image, cairo_surface_t* sprite, int half, int x, int y) {
+  const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+  const int image_stride = cairo_image_surface_get_stride(image) / 4;
+  const int sprite_stride = cairo_image_surface_get_stride(sprite) / 4;
+  auto* to = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(image));
+  const auto* from = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(sprite));
+  const int side = 2 * half + 1;
+  for (int row = 0; row < side; ++row) {
+    const int ty = y - half + row;
+    if (ty < 0 || ty >= height) continue;
+    for (int column = 0; column < side; ++column) {
+      const int tx = x - half + column;
+      if (tx < 0 || tx >= width) continue;
+      const std::uint32_t source = from[row * sprite_stride + column];
+      const std::uint32_t alpha = source >> 24;
+      if (alpha == 0) continue;
+      std::uint32_t& target = to[ty * image_stride + tx];
+      if (alpha == 255 || target == 0) {
+        target = source;
+        continue;
+      }
+      std::uint32_t blended = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t s = (source >> shift) & 0xFF, d = (target >> shift) & 0xFF;
+        blended |= std::min<std::uint32_t>(255, s + (d * (255 - alpha) + 127) / 255) << shift;
+      }
+      target = blended;
+    }
+  }
+}
+
+// On a page of vectors: the stamps on an image with a clear ground (y
+// down, pixel (0, 0) at (x0, y1)), laid on the page where the markers are.
+template <typename Stamps>
+void draw_marker_image(cairo_t* cr, double dpi, double x0, double y0, double x1, double y1, const Stamps& stamps) {
+  const int width = static_cast<int>(std::ceil((x1 - x0) * dpi)) + 1;
+  const int height = static_cast<int>(std::ceil((y1 - y0) * dpi)) + 1;
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_surface_flush(image);
+  stamps(image, x0, y1);
+  cairo_surface_mark_dirty(image);
+  cairo_save(cr);
+  cairo_translate(cr, x0, y1);
+  cairo_scale(cr, 1 / dpi, -1 / dpi);
+  cairo_set_source_surface(cr, image, 0, 0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  cairo_surface_destroy(image);
+}
+
+}  // namespace
+
+void CairoDevice::marker_layer(const std::vector<MarkerGroup>& groups) {
+  State& s = *state_;
+  std::size_t count = 0;
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (const MarkerGroup& g : groups) {
+    count += g.centres.size();
+    for (const Point& c : g.centres) {
+      const double reach = g.size / 2 + g.line_width;
+      x0 = std::min(x0, c.x - reach), x1 = std::max(x1, c.x + reach);
+      y0 = std::min(y0, c.y - reach), y1 = std::max(y1, c.y + reach);
+    }
+  }
+  if (s.cr == nullptr || count <= raster_markers) {
+    Device::marker_layer(groups);
+    return;
+  }
+  stroke_path();
+  const double dpi = s.dots_per_inch;
+  // Each kind of marker drawn once, on a sprite, and stamped at every
+  // centre: cairo strokes 20,000 small outlines ten times slower. A page
+  // of pixels takes the stamps itself.
+  const auto stamp_all = [&](cairo_surface_t* image, double left, double top) {
+    for (const MarkerGroup& g : groups) {
+      if (g.centres.empty()) continue;
+      int half = 0;
+      cairo_surface_t* sprite = marker_sprite(g, dpi, half);
+      for (const Point& c : g.centres)
+        stamp(image, sprite, half, static_cast<int>(std::floor((c.x - left) * dpi)),
+              static_cast<int>(std::floor((top - c.y) * dpi)));
+      cairo_surface_destroy(sprite);
+    }
+  };
+  if (s.format == Format::Png || s.format == Format::Memory) {
+    cairo_surface_flush(s.surface);
+    stamp_all(s.surface, 0, s.size.height);
+    cairo_surface_mark_dirty(s.surface);
+  } else {
+    draw_marker_image(s.cr, dpi, x0, y0, x1, y1, stamp_all);
+  }
+  if (!groups.empty()) {
+    set_colour(groups.back().colour);
+    set_line_width(groups.back().line_width);
+  }
+}
+
 // Markers are always solid, whatever the lines around them.
 void CairoDevice::stroke_solid() {
   State& s = *state_;

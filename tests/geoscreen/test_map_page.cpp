@@ -224,7 +224,8 @@ std::vector<int> legend_counts(const Walked& w) {
   std::vector<std::pair<double, int>> counts;
   for (const Record& t : w.texts) {
     const double right = t.x + t.size * double(t.text.size());
-    if (t.x > panel_x0 && std::fabs(right - 10.5) < 1e-9 && !t.text.empty() && std::isdigit(t.text[0]))
+    if (t.x > panel_x0 && std::fabs(right - 10.5) < 1e-9 && !t.text.empty() && std::isdigit(t.text[0]) &&
+        t.text.find("drawn") == std::string::npos)
       counts.push_back({-t.y, std::stoi(t.text)});
   }
   std::sort(counts.begin(), counts.end());
@@ -282,11 +283,13 @@ TEST(MapPage, ALargeMapIsThinnedFromTheMiddleClassesKeepingEveryAnomaly) {
   const Row rows[] = {
       // All fit.
       {{1, 2, 3, 4, 3, 2, 1}, 16, {1, 2, 3, 4, 3, 2, 1}},
-      // Class 4 alone is thinned: 16 - 12 = 4 of its 10.
-      {{1, 2, 3, 10, 3, 2, 1}, 16, {1, 2, 3, 4, 3, 2, 1}},
-      // Class 3 next (10 of its 30), and 4 is gone.
-      {{1, 2, 30, 10, 0, 2, 1}, 16, {1, 2, 10, 0, 0, 2, 1}},
-      // Anomalies (6 and 7) whatever the limit.
+      // The middle classes are thinned together, evenly in table order:
+      // 16 - 6 = 10 of their 21, which run 3 4 5 3 4 5 3 4 5 4 4 ...; the
+      // 2nd, 4th ... 20th are one 3, one 5 and eight 4s.
+      {{1, 2, 3, 15, 3, 2, 1}, 16, {1, 2, 1, 8, 1, 2, 1}},
+      // Then the outer ones (2 of the 10 in classes 1, 2); the anomalous
+      // (6 and 7) whatever the limit.
+      {{5, 5, 5, 5, 5, 10, 10}, 22, {1, 1, 0, 0, 0, 10, 10}},
       {{0, 0, 5, 5, 5, 10, 10}, 12, {0, 0, 0, 0, 0, 10, 10}},
   };
   for (const Row& r : rows) {
@@ -330,7 +333,11 @@ TEST(MapPage, AboveTwentyThousandSymbolsTheMapSaysItIsThinned) {
   std::string words;
   for (const Record& t : w.texts) words += t.text + " ";
   EXPECT_NE(words.find("Thinned to 20000 symbols"), std::string::npos);
-  EXPECT_NE(words.find("29700 (19700 drawn)"), std::string::npos) << words;
+  EXPECT_NE(words.find("29700 19700 drawn"), std::string::npos) << words;
+  // Of the middle class, every 1.5th: spread over the whole map.
+  double lowest = 1e9, highest = -1e9;
+  for (const Mark& m : w.marks) lowest = std::min(lowest, m.y), highest = std::max(highest, m.y);
+  EXPECT_GT(highest - lowest, 4.0);
 }
 
 // In pixels: an anomalous sample's square is red where it is drawn, the
