@@ -50,14 +50,12 @@ void CoordinateReader::choose(const std::vector<std::string>& names, std::option
 
 bool CoordinateReader::is_coordinate(std::size_t j) const { return by_name_[j] || j == x_ || j == y_; }
 
-std::optional<double> CoordinateReader::read(const FieldSpan* field, bool& text) const {
-  text = false;
+std::optional<double> CoordinateReader::read(const FieldSpan* field) const {
   if (field == nullptr) return no_coordinate;
   const std::string content = field_text(*field);
   if (content.empty() || is_missing_code(content)) return no_coordinate;
   double value = 0;
   if (parse_double(content, decimal_comma_, value)) return value;
-  text = true;
   return std::nullopt;
 }
 
@@ -71,8 +69,7 @@ std::optional<TableError> CoordinateReader::add(std::span<const FieldSpan> field
   };
   for (const Axis& axis : {Axis{*x_, coordinates_.x, coordinates_.x_name}, Axis{*y_, coordinates_.y, coordinates_.y_name}}) {
     const FieldSpan* field = axis.column < fields.size() ? &fields[axis.column] : nullptr;
-    bool text = false;
-    const std::optional<double> value = read(field, text);
+    const std::optional<double> value = read(field);
     if (value) {
       axis.values.push_back(*value);
       continue;

@@ -32,7 +32,8 @@ class CoordinateReader {
   std::optional<Coordinates> finish(std::vector<std::string>& notes);
 
  private:
-  std::optional<double> read(const FieldSpan* field, bool& text) const;
+  // The field's number, NaN when it is missing, nullopt for text.
+  std::optional<double> read(const FieldSpan* field) const;
 
   std::vector<bool> by_name_;
   std::optional<std::size_t> x_, y_;
