@@ -220,7 +220,7 @@ std::optional<SampleMaps> sample_maps(const Table& table, const CommandOptions& 
   maps.points = map_points(table, std::get<MapCrs>(resolve_crs(options.crs, c.geographic)));
   if (!maps.points.crs.defined())
     messages.note(fmt::format("{} and {} are the maps' coordinates, in no named reference system; "
-                              "--crs names it (--crs EPSG:28992, say)",
+                              "--crs names it (EPSG:32632, say, or a WKT or PROJ string)",
                               c.x_name, c.y_name));
   if (maps.points.without_coordinates > 0)
     messages.note(fmt::format("{} without both {} and {}: not on the maps and the layer",

@@ -285,10 +285,7 @@ std::size_t draw_labels(Device& device, const MapScale& s, const MapPoints& poin
           device.set_line_width(0.006);
           line(device, cx, cy, std::clamp(cx, bx, bx + w), std::clamp(cy, by, by + h));
         }
-        // On a white ground, readable over the symbols.
-        device.set_colour(0xFFFFFF);
-        device.fill_polygon({{box.x0, box.y0}, {box.x1, box.y0}, {box.x1, box.y1}, {box.x0, box.y1}});
-        device.set_colour(0x000000);
+        // No white ground: it would hide the samples beneath.
         device.text(bx, by, h, 0, id);
         placed = true;
         break;
