@@ -140,7 +140,7 @@ void add_options(CLI::App& app, CommandOptions& o) {
                                       {"png", PlotFormat::png},
                                       {"none", PlotFormat::none}}));
   app.add_option("--dpi", o.plots.dots_per_inch,
-                 fmt::format("Dots per inch of PNG pages (default {})", default_dots_per_inch))
+                 fmt::format("Dots per inch of PNG pages and of large maps'\nsymbols (default {})", default_dots_per_inch))
       ->type_name("N")
       // A page at 600 dots per inch is already a 135 MB image while drawn.
       ->check(CLI::Range(10, 600).description(""));

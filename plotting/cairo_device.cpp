@@ -6,6 +6,7 @@
 #include <fontconfig/fontconfig.h>
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cctype>
 #include <cerrno>
@@ -471,10 +472,10 @@ void CairoDevice::symbols(const std::vector<Point>& centres, double height, int 
 namespace {
 
 // One marker drawn on a small image of its own, centred on its middle pixel.
-cairo_surface_t* marker_sprite(const MarkerGroup& group, double dpi, int& half) {
+cairo_surface_t* marker_sprite(const MarkerGroup& group, double dpi, cairo_format_t format, int& half) {
   half = static_cast<int>(std::ceil((group.size / 2 + group.line_width) * dpi)) + 1;
   const int side = 2 * half + 1;
-  cairo_surface_t* sprite = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+  cairo_surface_t* sprite = cairo_image_surface_create(format, side, side);
   cairo_t* cr = cairo_create(sprite);
   cairo_translate(cr, half + 0.5, half + 0.5);
   cairo_scale(cr, dpi, -dpi);
@@ -522,23 +523,61 @@ void stamp(cairo_surface_t* image, cairo_surface_t* sprite, int half, int x, int
   }
 }
 
-// On a page of vectors: the stamps on an image with a clear ground (y
-// down, pixel (0, 0) at (x0, y1)), laid on the page where the markers are.
-template <typename Stamps>
-void draw_marker_image(cairo_t* cr, double dpi, double x0, double y0, double x1, double y1, const Stamps& stamps) {
+// The same with one coverage byte a pixel (A8 sprite and mask).
+void stamp_coverage(cairo_surface_t* mask, cairo_surface_t* sprite, int half, int x, int y) {
+  const int width = cairo_image_surface_get_width(mask), height = cairo_image_surface_get_height(mask);
+  const int mask_stride = cairo_image_surface_get_stride(mask);
+  const int sprite_stride = cairo_image_surface_get_stride(sprite);
+  unsigned char* to = cairo_image_surface_get_data(mask);
+  const unsigned char* from = cairo_image_surface_get_data(sprite);
+  const int side = 2 * half + 1;
+  for (int row = 0; row < side; ++row) {
+    const int ty = y - half + row;
+    if (ty < 0 || ty >= height) continue;
+    for (int column = 0; column < side; ++column) {
+      const int tx = x - half + column;
+      if (tx < 0 || tx >= width) continue;
+      const unsigned s = from[row * sprite_stride + column];
+      unsigned char& d = to[ty * mask_stride + tx];
+      d = static_cast<unsigned char>(std::min(255u, s + (d * (255 - s) + 127) / 255));
+    }
+  }
+}
+
+// On a page of vectors: for each colour, in the order the groups first
+// use it, its markers' coverage on a mask (y down, pixel (0, 0) at (x0,
+// y1)), the colour painted through it where the markers are. One byte a
+// pixel per colour, not four for one picture: the page's compression is
+// most of the time a large layer takes.
+void draw_marker_masks(cairo_t* cr, const std::vector<MarkerGroup>& groups, double dpi, double x0, double y0,
+                       double x1, double y1) {
   const int width = static_cast<int>(std::ceil((x1 - x0) * dpi)) + 1;
   const int height = static_cast<int>(std::ceil((y1 - y0) * dpi)) + 1;
-  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  cairo_surface_flush(image);
-  stamps(image, x0, y1);
-  cairo_surface_mark_dirty(image);
-  cairo_save(cr);
-  cairo_translate(cr, x0, y1);
-  cairo_scale(cr, 1 / dpi, -1 / dpi);
-  cairo_set_source_surface(cr, image, 0, 0);
-  cairo_paint(cr);
-  cairo_restore(cr);
-  cairo_surface_destroy(image);
+  std::vector<Colour> colours;
+  for (const MarkerGroup& g : groups)
+    if (!g.centres.empty() && std::find(colours.begin(), colours.end(), g.colour) == colours.end())
+      colours.push_back(g.colour);
+  for (const Colour colour : colours) {
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    cairo_surface_flush(mask);
+    for (const MarkerGroup& g : groups) {
+      if (g.colour != colour || g.centres.empty()) continue;
+      int half = 0;
+      cairo_surface_t* sprite = marker_sprite(g, dpi, CAIRO_FORMAT_A8, half);
+      for (const Point& c : g.centres)
+        stamp_coverage(mask, sprite, half, static_cast<int>(std::floor((c.x - x0) * dpi)),
+                       static_cast<int>(std::floor((y1 - c.y) * dpi)));
+      cairo_surface_destroy(sprite);
+    }
+    cairo_surface_mark_dirty(mask);
+    cairo_save(cr);
+    use_rgb(cr, colour);
+    cairo_translate(cr, x0, y1);
+    cairo_scale(cr, 1 / dpi, -1 / dpi);
+    cairo_mask_surface(cr, mask, 0, 0);
+    cairo_restore(cr);
+    cairo_surface_destroy(mask);
+  }
 }
 
 }  // namespace
@@ -564,23 +603,20 @@ void CairoDevice::marker_layer(const std::vector<MarkerGroup>& groups) {
   // Each kind of marker drawn once, on a sprite, and stamped at every
   // centre: cairo strokes 20,000 small outlines ten times slower. A page
   // of pixels takes the stamps itself.
-  const auto stamp_all = [&](cairo_surface_t* image, double left, double top) {
+  if (s.format == Format::Png || s.format == Format::Memory) {
+    cairo_surface_flush(s.surface);
     for (const MarkerGroup& g : groups) {
       if (g.centres.empty()) continue;
       int half = 0;
-      cairo_surface_t* sprite = marker_sprite(g, dpi, half);
+      cairo_surface_t* sprite = marker_sprite(g, dpi, CAIRO_FORMAT_ARGB32, half);
       for (const Point& c : g.centres)
-        stamp(image, sprite, half, static_cast<int>(std::floor((c.x - left) * dpi)),
-              static_cast<int>(std::floor((top - c.y) * dpi)));
+        stamp(s.surface, sprite, half, static_cast<int>(std::floor(c.x * dpi)),
+              static_cast<int>(std::floor((s.size.height - c.y) * dpi)));
       cairo_surface_destroy(sprite);
     }
-  };
-  if (s.format == Format::Png || s.format == Format::Memory) {
-    cairo_surface_flush(s.surface);
-    stamp_all(s.surface, 0, s.size.height);
     cairo_surface_mark_dirty(s.surface);
   } else {
-    draw_marker_image(s.cr, dpi, x0, y0, x1, y1, stamp_all);
+    draw_marker_masks(s.cr, groups, dpi, x0, y0, x1, y1);
   }
   if (!groups.empty()) {
     set_colour(groups.back().colour);

@@ -364,3 +364,57 @@ TEST(MapPage, AnomaliesAreRedInPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// Above 4000 symbols the cairo device stamps one drawing of each marker:
+// in pixels the anomalous squares are still red where they are, and a
+// vector page holds them as pictures, not as 30,000 outlines.
+TEST(MapPage, ALargeMapIsStampedWhereTheSymbolsAre) {
+  std::vector<int> classes(30000, 4);
+  for (int p = 0; p < 30000; p += 100) classes[p] = 7;
+  ColumnMap map = plain_map(classes);
+  map.class_counts = {0, 0, 0, 29700, 0, 0, 300};
+  map.anomalous_count = 300;
+  map.cuts = stats::eda_cuts({1, 2}, false);
+  MapPoints points;
+  for (int p = 0; p < 30000; ++p) {
+    points.rows.push_back(p);
+    points.x.push_back(p % 173);
+    points.y.push_back(p / 173);
+    points.ids.push_back(std::to_string(p));
+  }
+  points.crs.label = "undefined";
+  const geoscreen::PageContext context{"s.csv", "2026-03-01", false, 0.05};
+  plotting::RecordingDevice recorded;
+  geoscreen::draw_map_page(recorded, points, map, context);
+  const Walked w = walk(recorded);
+  constexpr int dpi = 100;
+  auto device = plotting::CairoDevice::in_memory({plotting::letter_landscape, dpi});
+  geoscreen::draw_map_page(*device, points, map, context);
+  device->close();
+  int red = 0, found = 0;
+  for (const Mark& m : w.marks) {
+    if (m.colour != geoscreen::map_colours::anomalous) continue;
+    ++red;
+    const int row = static_cast<int>(std::lround((8.5 - m.y) * dpi));
+    for (int d = -2; d <= 2; ++d) {
+      const std::uint32_t rgb = device->pixel(1, static_cast<int>(std::lround((m.x - m.size / 2) * dpi)) + d, row);
+      if (((rgb >> 16) & 0xFF) > 0xA0 && ((rgb >> 8) & 0xFF) < 0x80 && (rgb & 0xFF) < 0x80) {
+        ++found;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(red, 300);
+  EXPECT_GT(found, 290);  // a few left sides lie under a neighbour's square
+
+  auto svg = plotting::CairoDevice::svg_in_memory({plotting::letter_landscape, dpi});
+  geoscreen::draw_map_page(*svg, points, map, context);
+  svg->close();
+  const std::string& page = svg->page_svg(1);
+  EXPECT_NE(page.find("<image"), std::string::npos);
+  EXPECT_LT(page.size(), 3'000'000u);
+}
+
+}  // namespace
