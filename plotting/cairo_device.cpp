@@ -549,8 +549,8 @@ void stamp_coverage(cairo_surface_t* mask, cairo_surface_t* sprite, int half, in
 // y1)), the colour painted through it where the markers are. One byte a
 // pixel per colour, not four for one picture: the page's compression is
 // most of the time a large layer takes.
-void draw_marker_masks(cairo_t* cr, const std::vector<MarkerGroup>& groups, double dpi, double x0, double y0,
-                       double x1, double y1) {
+void draw_marker_masks(cairo_t* cr, const std::vector<MarkerGroup>& groups, double dpi, double page_height,
+                       double x0, double y0, double x1, double y1) {
   const int width = static_cast<int>(std::ceil((x1 - x0) * dpi)) + 1;
   const int height = static_cast<int>(std::ceil((y1 - y0) * dpi)) + 1;
   std::vector<Colour> colours;
@@ -570,12 +570,20 @@ void draw_marker_masks(cairo_t* cr, const std::vector<MarkerGroup>& groups, doub
       cairo_surface_destroy(sprite);
     }
     cairo_surface_mark_dirty(mask);
+    // The mask placed by its pattern's matrix from the page's own points
+    // (y down) to its pixels, under no other transformation: cairo's SVG
+    // surface leaves the transformation out of a mask's placement.
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask);
+    const double pixels_per_point = dpi / points_per_inch;
+    cairo_matrix_t to_pixels;
+    cairo_matrix_init(&to_pixels, pixels_per_point, 0, 0, pixels_per_point, -x0 * dpi, (y1 - page_height) * dpi);
+    cairo_pattern_set_matrix(pattern, &to_pixels);
     cairo_save(cr);
+    cairo_identity_matrix(cr);
     use_rgb(cr, colour);
-    cairo_translate(cr, x0, y1);
-    cairo_scale(cr, 1 / dpi, -1 / dpi);
-    cairo_mask_surface(cr, mask, 0, 0);
+    cairo_mask(cr, pattern);
     cairo_restore(cr);
+    cairo_pattern_destroy(pattern);
     cairo_surface_destroy(mask);
   }
 }
@@ -616,7 +624,7 @@ void CairoDevice::marker_layer(const std::vector<MarkerGroup>& groups) {
     }
     cairo_surface_mark_dirty(s.surface);
   } else {
-    draw_marker_masks(s.cr, groups, dpi, x0, y0, x1, y1);
+    draw_marker_masks(s.cr, groups, dpi, s.size.height, x0, y0, x1, y1);
   }
   if (!groups.empty()) {
     set_colour(groups.back().colour);
