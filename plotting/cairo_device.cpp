@@ -348,6 +348,7 @@ std::unique_ptr<CairoDevice> CairoDevice::svg_in_memory(const Options& options) 
   auto state = std::make_unique<State>();
   state->format = Format::SvgMemory;
   state->size = options.page;
+  state->dots_per_inch = options.dots_per_inch;  // of a large marker layer's picture
   return std::unique_ptr<CairoDevice>(new CairoDevice(std::move(state)));
 }
 

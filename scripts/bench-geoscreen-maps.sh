@@ -7,6 +7,8 @@
 # pages, the runs alternating, ROUNDS runs each, every run into an empty
 # folder:
 #   geoscreen, coordinates: a map page per column and samples.gpkg
+#   the same with --dpi 100 (the maps' symbols are a picture of that
+#   resolution in the PDF; 150 by default)
 #   geoscreen, no coordinates: the three pages per column only
 #   geoscreen, coordinates, --plots none: the layer without pages
 #   geoscreen, no coordinates, --plots none
@@ -55,6 +57,7 @@ def screen(table, folder, plots):
 
 programs = {
     "maps+layer": screen("survey-xy.csv", "out-xy", "pdf"),
+    "at 100 dpi": (screen("survey-xy.csv", "out-xy-100", "pdf")[0] + ["--dpi", "100"], "out-xy-100"),
     "pages only": screen("survey.csv", "out-plain", "pdf"),
     "layer only": screen("survey-xy.csv", "out-xy-none", "none"),
     "no pages": screen("survey.csv", "out-none", "none"),
@@ -77,7 +80,8 @@ share = added / median["pages only"]
 print(f"  maps and layer add {added:.3f} s, {share * 100:.0f}% of geoscreen's time"
       f" (goal: at most 33%: {'met' if share <= 1 / 3 else 'NOT met'});"
       f" the layer alone {median['layer only'] - median['no pages']:.3f} s")
-ratio = median["R pages"] / median["maps+layer"]
-print(f"  ratio     geoscreen with maps and layer is {ratio:.1f}x faster than R with pages"
-      f" (goal: at least 4x: {'met' if ratio >= 4 else 'NOT met'})")
+for name in ("maps+layer", "at 100 dpi"):
+    ratio = median["R pages"] / median[name]
+    print(f"  ratio     geoscreen {name} is {ratio:.1f}x faster than R with pages"
+          f" (goal: at least 4x: {'met' if ratio >= 4 else 'NOT met'})")
 PY

@@ -415,6 +415,14 @@ TEST(MapPage, ALargeMapIsStampedWhereTheSymbolsAre) {
   const std::string& page = svg->page_svg(1);
   EXPECT_NE(page.find("<image"), std::string::npos);
   EXPECT_LT(page.size(), 3'000'000u);
+  // Each mask's picture scaled from its pixels to the page's points (72 an
+  // inch), not to inches: cairo's SVG surface places a mask without the
+  // page's transformation, which once left the symbols a dot in a corner.
+  const std::size_t mask = page.find("<mask id=");
+  ASSERT_NE(mask, std::string::npos);
+  const std::size_t matrix = page.find("transform=\"matrix(", mask);
+  ASSERT_NE(matrix, std::string::npos);
+  EXPECT_NEAR(std::stod(page.substr(matrix + 18, 12)), 72.0 / dpi, 1e-6);
 }
 
 }  // namespace
