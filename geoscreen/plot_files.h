@@ -27,11 +27,13 @@ inline constexpr const char* plots_pdf = "plots.pdf";
 // Writes the pages of every analysed column, in table order, into
 // `folder` (the output folder's staging folder), each file made new: all of
 // them in plots.pdf, or NAME-1.svg ... NAME-3.svg (or .png), NAME the
-// column's file stem; nothing with PlotFormat::none. Throws OutputError.
+// column's file stem, with the map page first, NAME-0, when the samples
+// have coordinates; nothing with PlotFormat::none. Throws OutputError.
 void write_plot_files(const std::filesystem::path& folder, const Screening& screening,
                       const PageContext& context, const PlotOptions& options);
 
-// An analysed column's pages as SVG documents.
-std::vector<std::string> svg_pages(const ColumnAnalysis& column, const PageContext& context);
+// The pages of the screening's analysed column i as SVG documents, its map
+// first when the samples have coordinates.
+std::vector<std::string> svg_pages(const Screening& screening, std::size_t i, const PageContext& context);
 
 }  // namespace geoscreen
