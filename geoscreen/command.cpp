@@ -6,10 +6,12 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <atomic>
 #include <exception>
+#include <functional>
+#include <mutex>
 #include <new>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "geoscreen/sample_map.h"
 #include "geoscreen/summary.h"
 #include "geoscreen/terminal_text.h"
+#include "geoscreen/worker_pool.h"
 #include "project_version.h"
 
 namespace geoscreen {
@@ -185,6 +188,14 @@ void add_options(CLI::App& app, CommandOptions& o) {
       ->type_name("N")
       // A page at 600 dots per inch is already a 135 MB image while drawn.
       ->check(CLI::Range(10, 600).description(""));
+  app.add_option("--sorted", o.sorted,
+                 "all (the default): NAME.sorted.csv per column;\nnone: no sorted listings")
+      ->type_name("WHICH")
+      ->transform(one_of<SortedFiles>({{"all", SortedFiles::all}, {"none", SortedFiles::none}}));
+  app.add_option("--threads", o.threads,
+                 "Columns analysed and files written at once\n(default: the cores geoscreen may use)")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 1024u).description(""));
   app.add_flag("--log-axis", o.log_axis, "A logarithmic value axis on every page");
   app.add_flag("--html", o.html, "Also report.html: the whole screening in one page");
   app.add_flag("-q,--quiet", o.quiet, "No progress and no notes on standard error");
@@ -206,14 +217,20 @@ class Messages {
   void located_note(const std::string& text) const {
     if (!quiet_) write_standard_error(terminal_text(text));
   }
+  // Any worker may say where the run is: one line, rewritten whole each time.
   void progress(const std::string& text) const {
-    if (progress_) std::fputs(("\rgeoscreen: " + terminal_text(text) + "\x1b[K").c_str(), stderr);
+    if (!progress_) return;
+    const std::lock_guard hold(line_);
+    std::fputs(("\rgeoscreen: " + terminal_text(text) + "\x1b[K").c_str(), stderr);
   }
   void end_progress() const {
-    if (progress_) std::fputs("\r\x1b[K", stderr);
+    if (!progress_) return;
+    const std::lock_guard hold(line_);
+    std::fputs("\r\x1b[K", stderr);
   }
 
  private:
+  mutable std::mutex line_;
   // A table of this many fields takes long enough to be worth a word.
   static constexpr std::size_t progress_cells = 1'000'000;
   bool quiet_;
@@ -244,26 +261,32 @@ void note_column(const Messages& messages, const ColumnAnalysis& a) {
   if (!a.analysed) messages.note(fmt::format("{}: not analysed: {}", a.name, a.status));
 }
 
-// Each column's values are released once analysed: the analysis holds
-// what the outputs need, so a table is held about once, not twice.
-std::vector<ColumnAnalysis> analyse_columns(Table& table, const AnalysisOptions& options,
+// The columns are analysed on `threads` workers, each into its own place,
+// so the analyses are the same whatever the threads. Each column's values
+// are released once analysed: the analysis holds what the outputs need, so
+// a table is held about once, not twice, and each worker adds only its
+// column's working storage.
+std::vector<ColumnAnalysis> analyse_columns(Table& table, const AnalysisOptions& options, unsigned threads,
                                             const Messages& messages, SampleMaps* maps) {
-  std::vector<ColumnAnalysis> analyses;
-  analyses.reserve(table.columns.size());
-  for (NumericColumn& column : table.columns) {
-    messages.progress(fmt::format("analysing {} ({} of {})", column.name, analyses.size() + 1,
-                                  table.columns.size()));
+  const std::size_t count = table.columns.size();
+  std::vector<ColumnAnalysis> analyses(count);
+  if (maps != nullptr) maps->columns.resize(count);
+  std::atomic<std::size_t> started{0};
+  run_tasks(count, threads, [&](std::size_t i) {
+    NumericColumn& column = table.columns[i];
+    messages.progress(fmt::format("analysing {} ({} of {})", column.name, ++started, count));
     // The rows past the column's last value hold nothing: they are missing
     // (a wide header over short rows costs neither memory nor time).
-    analyses.push_back(analyse_column(column, options));
-    analyses.back().counts.missing += static_cast<std::int32_t>(table.lines.size() - column.values.size());
+    ColumnAnalysis& analysis = analyses[i];
+    analysis = analyse_column(column, options);
+    analysis.counts.missing += static_cast<std::int32_t>(table.lines.size() - column.values.size());
     if (maps != nullptr) {
       fill_missing_tail(column, table.lines.size());
-      maps->columns.push_back(column_map(maps->points, column, analyses.back()));
+      maps->columns[i] = column_map(maps->points, column, analysis);
     }
     std::vector<double>().swap(column.values);
     std::vector<FieldKind>().swap(column.kinds);
-  }
+  });
   messages.end_progress();
   return analyses;
 }
@@ -287,48 +310,41 @@ std::optional<SampleMaps> sample_maps(const Table& table, const CommandOptions& 
 }
 
 // Every file of the output folder is made here, from the one screening,
-// into its staging folder. The pages and the report are drawn on a thread
-// of their own while the CSV files are written: both only read the
-// screening, and the report draws each column's pages as it reaches it.
-void write_outputs(const OutputFolder& folder, const Screening& screening, const CommandOptions& options) {
+// into its staging folder, by jobs that each make whole files and only
+// read the screening, run on the workers: the longest (the PDF pages, the
+// report, the GIS layer) first, so that the others fill in around them.
+// Each file's bytes are its job's alone, so they are the same whatever the
+// threads and their order.
+void write_outputs(const OutputFolder& folder, const Screening& screening, const CommandOptions& options,
+                   unsigned threads, const Messages& messages) {
   const PageContext context{.table = std::filesystem::path(options.table).filename().string(),
                             .date = run_date(),
                             .log_axis = options.log_axis,
                             .alpha = options.analysis.alpha};
-  const bool layer = screening.maps != nullptr && options.gis != "none";
-  std::exception_ptr failure, layer_failure;
-  std::thread pages([&] {
-    try {
-      write_plot_files(folder.staging(), screening, context, options.plots);
-      if (options.html)
-        folder.write(report_file, [&](const OutputFolder::Sink& sink) {
-          const auto column_pages = [&](std::size_t i) { return svg_pages(screening, i, context); };
-          write_report_html({screening, context, column_pages}, sink);
-        });
-    } catch (...) {
-      failure = std::current_exception();
-    }
+  const IdFields ids(screening.table);
+  std::vector<std::function<void()>> jobs;
+  std::vector<std::function<void()>> pages = plot_file_jobs(folder.staging(), screening, context, options.plots);
+  const bool one_pages_file = pages.size() == 1 && options.plots.format == PlotFormat::pdf;
+  if (one_pages_file) jobs.push_back(std::move(pages.front()));
+  if (options.html)
+    jobs.emplace_back([&] {
+      folder.write(report_file, [&](const OutputFolder::Sink& sink) {
+        const auto column_pages = [&](std::size_t i) { return svg_pages(screening, i, context); };
+        write_report_html({screening, context, column_pages}, sink);
+      });
+    });
+  if (screening.maps != nullptr && options.gis != "none")
+    jobs.emplace_back([&] {
+      write_gis_layer(folder.staging() / options.gis, *screening.maps, threshold_rows(screening.columns));
+    });
+  for (auto& job : result_file_jobs(folder, screening, ids, options.sorted)) jobs.push_back(std::move(job));
+  if (!one_pages_file)
+    for (auto& job : pages) jobs.push_back(std::move(job));
+  std::atomic<std::size_t> started{0};
+  run_tasks(jobs.size(), threads, [&](std::size_t j) {
+    messages.progress(fmt::format("writing the files ({} of {})", ++started, jobs.size()));
+    jobs[j]();
   });
-  // The layer on a thread of its own too: it only reads the screening and
-  // goes to the scratch folder under its own name.
-  std::thread gis([&] {
-    try {
-      if (layer) write_gis_layer(folder.staging() / options.gis, *screening.maps, threshold_rows(screening.columns));
-    } catch (...) {
-      layer_failure = std::current_exception();
-    }
-  });
-  try {
-    write_result_files(folder, screening);
-  } catch (...) {
-    pages.join();
-    gis.join();
-    throw;
-  }
-  pages.join();
-  gis.join();
-  if (failure) std::rethrow_exception(failure);
-  if (layer_failure) std::rethrow_exception(layer_failure);
 }
 
 // What the marker file says: who made the folder, and from what.
@@ -415,8 +431,9 @@ int screen(const CommandOptions& options, std::string& table_size) {
   for (const auto& note : table.notes) messages.located_note(note);
   for (const auto& note : table.left_out) messages.located_note(note);
   std::optional<SampleMaps> maps = sample_maps(table, options, messages);
+  const unsigned threads = options.threads != 0 ? options.threads : usable_cores();
   const std::vector<ColumnAnalysis> analyses =
-      analyse_columns(table, options.analysis, messages, maps ? &*maps : nullptr);
+      analyse_columns(table, options.analysis, threads, messages, maps ? &*maps : nullptr);
   for (const auto& analysis : analyses) note_column(messages, analysis);
   // Not an error (the files are written, and say so too), but a script's
   // user wants to hear that a table gave nothing to screen.
@@ -424,8 +441,8 @@ int screen(const CommandOptions& options, std::string& table_size) {
 
   try {
     OutputFolder folder(output_folder_path(options), folder_rules(options));
-    messages.progress("writing the files");
-    write_outputs(folder, Screening{table, analyses, file_stems(analyses), maps ? &*maps : nullptr}, options);
+    write_outputs(folder, Screening{table, analyses, file_stems(analyses), maps ? &*maps : nullptr}, options,
+                  threads, messages);
     messages.end_progress();
     // Standard output before the commit: when it cannot be written the
     // folder stays as it was, as after any other error.

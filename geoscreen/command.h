@@ -9,6 +9,7 @@
 
 #include "geoscreen/column_analysis.h"
 #include "geoscreen/plot_files.h"
+#include "geoscreen/result_files.h"
 #include "geoscreen/standard_output.h"
 #include "geoscreen/table.h"
 
@@ -39,6 +40,8 @@ struct CommandOptions {
   std::size_t max_columns = default_max_columns;  // columns to analyse, at most
   std::optional<std::string> crs;          // the coordinates' reference system, as given
   std::string gis = "samples.gpkg";        // the GIS layer's file in the output folder, or "none"
+  unsigned threads = 0;                    // workers; 0: the cores the process may use
+  SortedFiles sorted = SortedFiles::all;   // NAME.sorted.csv per column, or none
 };
 
 // The options of a command line, or the exit status when the line ends

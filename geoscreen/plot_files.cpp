@@ -50,25 +50,35 @@ void draw_pages(plotting::Device& device, const Screening& screening, std::size_
 
 }  // namespace
 
-void write_plot_files(const std::filesystem::path& folder, const Screening& screening,
-                      const PageContext& context, const PlotOptions& options) {
-  if (options.format == PlotFormat::none) return;
-  const auto columns = screening.columns.size();
+std::vector<std::function<void()>> plot_file_jobs(const std::filesystem::path& folder, const Screening& screening,
+                                                  const PageContext& context, const PlotOptions& options) {
+  std::vector<std::function<void()>> jobs;
+  if (options.format == PlotFormat::none) return jobs;
   if (options.format == PlotFormat::pdf) {
-    auto device = open_device(folder, plots_pdf, options.dots_per_inch, false);
-    for (std::size_t i = 0; i < columns; ++i)
-      if (screening.columns[i].analysed) draw_pages(*device, screening, i, context);
-    finish(*device);
-    return;
+    jobs.emplace_back([=, &screening, &context] {
+      auto device = open_device(folder, plots_pdf, options.dots_per_inch, false);
+      for (std::size_t i = 0; i < screening.columns.size(); ++i)
+        if (screening.columns[i].analysed) draw_pages(*device, screening, i, context);
+      finish(*device);
+    });
+    return jobs;
   }
   // One device per column: it writes STEM-1, STEM-2 ... for its pages.
-  for (std::size_t i = 0; i < columns; ++i) {
+  for (std::size_t i = 0; i < screening.columns.size(); ++i) {
     if (!screening.columns[i].analysed) continue;
-    auto device = open_device(folder, screening.stems[i] + std::string(extension(options.format)),
-                              options.dots_per_inch, screening.maps != nullptr);
-    draw_pages(*device, screening, i, context);
-    finish(*device);
+    jobs.emplace_back([=, &screening, &context] {
+      auto device = open_device(folder, screening.stems[i] + std::string(extension(options.format)),
+                                options.dots_per_inch, screening.maps != nullptr);
+      draw_pages(*device, screening, i, context);
+      finish(*device);
+    });
   }
+  return jobs;
+}
+
+void write_plot_files(const std::filesystem::path& folder, const Screening& screening,
+                      const PageContext& context, const PlotOptions& options) {
+  for (const auto& job : plot_file_jobs(folder, screening, context, options)) job();
 }
 
 std::vector<std::string> svg_pages(const Screening& screening, std::size_t i, const PageContext& context) {

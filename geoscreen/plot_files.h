@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,13 @@ inline constexpr const char* plots_pdf = "plots.pdf";
 // have coordinates; nothing with PlotFormat::none. Throws OutputError.
 void write_plot_files(const std::filesystem::path& folder, const Screening& screening,
                       const PageContext& context, const PlotOptions& options);
+
+// The same files as jobs that any thread may run in any order: one for
+// plots.pdf, one per analysed column for SVG and PNG pages, none with
+// PlotFormat::none. They read `screening` and `context`, which must outlive
+// them.
+std::vector<std::function<void()>> plot_file_jobs(const std::filesystem::path& folder, const Screening& screening,
+                                                  const PageContext& context, const PlotOptions& options);
 
 // The pages of the screening's analysed column i as SVG documents, its map
 // first when the samples have coordinates.

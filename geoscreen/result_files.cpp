@@ -120,25 +120,39 @@ IdFields::IdFields(const Table& table) {
   starts_.push_back(text_.size());
 }
 
-void write_result_files(const OutputFolder& folder, const Screening& screening) {
+std::vector<std::function<void()>> result_file_jobs(const OutputFolder& folder, const Screening& screening,
+                                                    const IdFields& ids, SortedFiles sorted) {
   const auto csv_file = [&folder](const std::string& name, const auto& content) {
     folder.write(name, [&content](const CsvWriter::Sink& sink) {
       CsvWriter out(sink);
       content(out);
     });
   };
-  csv_file(summary_file, [&](CsvWriter& out) { write_summary_csv(out, screening.columns); });
-  const IdFields ids(screening.table);
-  csv_file(anomalies_file, [&](CsvWriter& out) { write_anomalies_csv(out, ids, screening.columns); });
-  csv_file(thresholds_file, [&](CsvWriter& out) { write_thresholds_csv(out, screening.columns); });
+  std::vector<std::function<void()>> jobs;
+  jobs.emplace_back([=, &screening, &ids] {
+    csv_file(anomalies_file, [&](CsvWriter& out) { write_anomalies_csv(out, ids, screening.columns); });
+  });
   for (std::size_t i = 0; i < screening.columns.size(); ++i) {
-    const ColumnAnalysis& analysis = screening.columns[i];
-    if (!analysis.analysed) continue;
-    const auto names = column_file_names(screening.stems[i]);
-    csv_file(names[0], [&](CsvWriter& out) { write_edf_csv(out, analysis); });
-    csv_file(names[1], [&](CsvWriter& out) { write_jumps_csv(out, analysis); });
-    csv_file(names[2], [&](CsvWriter& out) { write_sorted_csv(out, ids, analysis); });
+    if (!screening.columns[i].analysed) continue;
+    jobs.emplace_back([=, &screening, &ids] {
+      const ColumnAnalysis& analysis = screening.columns[i];
+      const auto names = column_file_names(screening.stems[i]);
+      csv_file(names[0], [&](CsvWriter& out) { write_edf_csv(out, analysis); });
+      csv_file(names[1], [&](CsvWriter& out) { write_jumps_csv(out, analysis); });
+      if (sorted == SortedFiles::all)
+        csv_file(names[2], [&](CsvWriter& out) { write_sorted_csv(out, ids, analysis); });
+    });
   }
+  jobs.emplace_back([=, &screening] {
+    csv_file(summary_file, [&](CsvWriter& out) { write_summary_csv(out, screening.columns); });
+    csv_file(thresholds_file, [&](CsvWriter& out) { write_thresholds_csv(out, screening.columns); });
+  });
+  return jobs;
+}
+
+void write_result_files(const OutputFolder& folder, const Screening& screening, SortedFiles sorted) {
+  const IdFields ids(screening.table);
+  for (const auto& job : result_file_jobs(folder, screening, ids, sorted)) job();
 }
 
 void write_summary_csv(CsvWriter& out, const std::vector<ColumnAnalysis>& columns) {

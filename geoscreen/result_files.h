@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -73,9 +74,21 @@ class IdFields {
   std::vector<std::size_t> starts_;  // one per row, and the end
 };
 
-// Writes summary.csv, anomalies.csv and the three files of every analysed
-// column into the folder's staging folder (nothing for a column not analysed).
-void write_result_files(const OutputFolder& folder, const Screening& screening);
+// Whether each analysed column's NAME.sorted.csv is written (most of the
+// bytes of a large table's files), or left out.
+enum class SortedFiles { all, none };
+
+// The result files as jobs that each write one or more whole files and
+// share nothing but what they read, so any thread may run any of them in
+// any order: summary.csv, anomalies.csv, thresholds.csv and, per analysed
+// column, its files (nothing for a column not analysed). The largest come
+// first. The jobs read `screening` and `ids`, which must outlive them.
+std::vector<std::function<void()>> result_file_jobs(const OutputFolder& folder, const Screening& screening,
+                                                    const IdFields& ids, SortedFiles sorted);
+
+// Runs every result file job, one after the other.
+void write_result_files(const OutputFolder& folder, const Screening& screening,
+                        SortedFiles sorted = SortedFiles::all);
 
 void write_summary_csv(CsvWriter& out, const std::vector<ColumnAnalysis>& columns);
 // column,id,value,exceeds,rank: the samples above each column's chosen

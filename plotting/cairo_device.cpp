@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <ctime>
 #include <string_view>
 #include <vector>
@@ -124,8 +125,71 @@ cairo_status_t append_to_string(void* closure, const unsigned char* data, unsign
   return CAIRO_STATUS_SUCCESS;
 }
 
-// Devices alive; see ~CairoDevice.
-int live_devices = 0;
+// cairo names an SVG document's surfaces and images by a number counted
+// over the whole process, so the same page drawn after other pages, or
+// beside them on another thread, would come out with other names. They are
+// numbered again in the order they first appear in the document, so that a
+// page's bytes are its own. A name is an id's value or a reference to it:
+// "surface12" or "image12" right after a quote or a '#'.
+std::string own_numbers(const std::string& svg) {
+  std::string out;
+  out.reserve(svg.size());
+  std::vector<std::pair<std::string_view, int>> seen;  // cairo's number, the document's
+  std::size_t done = 0;
+  for (std::size_t at = 0; at < svg.size(); ++at) {
+    if (svg[at] != '"' && svg[at] != '#') continue;
+    std::size_t digits = at + 1;
+    for (const std::string_view kind : {std::string_view("surface"), std::string_view("image")})
+      if (svg.compare(at + 1, kind.size(), kind) == 0) digits = at + 1 + kind.size();
+    if (digits == at + 1) continue;
+    std::size_t end = digits;
+    while (end < svg.size() && svg[end] >= '0' && svg[end] <= '9') ++end;
+    if (end == digits) continue;
+    const std::string_view number(svg.data() + digits, end - digits);
+    auto found = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == number; });
+    if (found == seen.end()) found = seen.insert(seen.end(), {number, static_cast<int>(seen.size()) + 1});
+    out.append(svg, done, digits - done);
+    out += std::to_string(found->second);
+    done = end;
+    at = end - 1;
+  }
+  out.append(svg, done, std::string::npos);
+  return out;
+}
+
+// While any device is alive, on any thread, cairo's font caches and the
+// font configuration stay; the last one gone lets them go, so that they do
+// not outlive every owner and read as leaks to a leak checker at the
+// program's end. A device holds its place from before its first cairo call
+// to after its last, and the count and the letting go share one lock, so a
+// device being made on one thread never meets the caches torn down by the
+// last one ending on another.
+class LiveDevice {
+ public:
+  LiveDevice() {
+    const std::lock_guard hold(lock());
+    ++count();
+  }
+  ~LiveDevice() {
+    const std::lock_guard hold(lock());
+    if (--count() == 0) {
+      cairo_debug_reset_static_data();
+      FcFini();
+    }
+  }
+  LiveDevice(const LiveDevice&) = delete;
+  LiveDevice& operator=(const LiveDevice&) = delete;
+
+ private:
+  static std::mutex& lock() {
+    static std::mutex m;
+    return m;
+  }
+  static int& count() {
+    static int n = 0;
+    return n;
+  }
+};
 
 // Widths are measured at this size and scaled: big enough for exact advances.
 constexpr double measuring_size = 1000.0;
@@ -231,6 +295,7 @@ cairo_status_t write_png(cairo_surface_t* surface, OutputFile& out) {
 }  // namespace
 
 struct CairoDevice::State {
+  LiveDevice live;  // first made, last gone
   Format format = Format::Memory;
   PageSize size = pen_library_page;
   int dots_per_inch = image_dots_per_inch;
@@ -255,6 +320,7 @@ struct CairoDevice::State {
   double pen_x = 0, pen_y = 0;
   std::vector<cairo_surface_t*> kept;  // memory pages
   std::vector<std::string> kept_svg;   // SVG memory pages
+  std::string svg_page;                // an SVG file's page, until it ends
   std::unique_ptr<OutputFile> file;    // the PDF, or the current page's file
   std::string error;
 
@@ -290,7 +356,6 @@ struct CairoDevice::State {
 };
 
 CairoDevice::CairoDevice(std::unique_ptr<State> state) : state_(std::move(state)) {
-  ++live_devices;
   State& s = *state_;
   s.measuring_surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
   s.measuring = cairo_create(s.measuring_surface);
@@ -307,13 +372,6 @@ CairoDevice::~CairoDevice() {
   for (cairo_surface_t* page : s.kept) cairo_surface_destroy(page);
   cairo_destroy(s.measuring);
   cairo_surface_destroy(s.measuring_surface);
-  // The last device gone, cairo's font caches and the font configuration
-  // they hold are let go too: they would otherwise outlive every owner and
-  // read as leaks to a leak checker at the program's end.
-  if (--live_devices == 0) {
-    cairo_debug_reset_static_data();
-    FcFini();
-  }
 }
 
 std::unique_ptr<CairoDevice> CairoDevice::open(const std::string& path, std::string& error,
@@ -375,7 +433,8 @@ void CairoDevice::begin_page() {
       break;
     case Format::Svg:
       s.file = std::make_unique<OutputFile>(s.page_file_name(), s.new_files_only);
-      s.surface = cairo_svg_surface_create_for_stream(OutputFile::write, s.file.get(),
+      s.svg_page.clear();
+      s.surface = cairo_svg_surface_create_for_stream(append_to_string, &s.svg_page,
                                                       s.size.width * points_per_inch,
                                                       s.size.height * points_per_inch);
       s.note(cairo_surface_status(s.surface), s.page_file_name());
@@ -699,14 +758,27 @@ void CairoDevice::end_page() {
     case Format::Pdf:
       cairo_show_page(s.cr);
       break;
-    case Format::Svg:
-      s.finish_file(s.page_file_name());
+    case Format::Svg: {
+      cairo_surface_finish(s.surface);
+      const cairo_status_t status = cairo_surface_status(s.surface);
+      cairo_surface_destroy(s.surface);
+      s.surface = nullptr;
+      const std::string page = own_numbers(s.svg_page);
+      std::string().swap(s.svg_page);
+      if (status == CAIRO_STATUS_SUCCESS)
+        OutputFile::write(s.file.get(), reinterpret_cast<const unsigned char*>(page.data()),
+                          static_cast<unsigned int>(page.size()));
+      s.file->finish();
+      s.note(status, s.page_file_name());
+      s.file.reset();
       break;
+    }
     case Format::SvgMemory:
       cairo_surface_finish(s.surface);
       s.note(cairo_surface_status(s.surface), "SVG page " + std::to_string(s.page));
       cairo_surface_destroy(s.surface);
       s.surface = nullptr;
+      s.kept_svg.back() = own_numbers(s.kept_svg.back());
       break;
     case Format::Png: {
       s.file = std::make_unique<OutputFile>(s.page_file_name(), s.new_files_only);
