@@ -1,6 +1,7 @@
 # The two everyday commands are `make test` and `make demo`.
 BUILD   ?= build
 ASAN    ?= build-asan
+TSAN    ?= build-tsan
 FUZZ    ?= build-fuzz
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -13,12 +14,12 @@ QUIET_BUILD = -DCMAKE_RULE_MESSAGES=OFF
 # The package sets (scripts/install-deps.sh) each target needs; a target's
 # setting also holds for the deps and build steps it runs first.
 SETS = build
-test asan: SETS = build test
+test asan tsan: SETS = build test
 bench: SETS = build bench
 fuzz fuzz-check: SETS = build fuzz
 package: SETS = build package
 
-.PHONY: all deps configure build programs installable test demo bench asan fuzz fuzz-check install package clean docs
+.PHONY: all deps configure build programs installable test demo bench asan tsan fuzz fuzz-check install package clean docs
 
 all: build
 
@@ -43,6 +44,14 @@ asan: deps
 	@cmake -S . -B $(ASAN) -DGEO_SANITIZE=ON $(QUIET_BUILD) >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
 	@scripts/run-tests.sh $(ASAN) $(JOBS)
+
+# ThreadSanitizer: the tests, then a screening of 100,000 rows x 20 columns
+# on every core (scripts/tsan-run.sh); any report fails the target.
+tsan: deps
+	@cmake -S . -B $(TSAN) -DGEO_TSAN=ON $(QUIET_BUILD) >/dev/null
+	@cmake --build $(TSAN) -j $(JOBS)
+	@TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$(CURDIR)/scripts/tsan.supp" scripts/run-tests.sh $(TSAN) $(JOBS)
+	@TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$(CURDIR)/scripts/tsan.supp" scripts/tsan-run.sh $(TSAN)
 
 demo: programs
 	@scripts/demo.sh $(BUILD)
@@ -75,4 +84,4 @@ package: installable
 	@scripts/package.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(FUZZ)
+	rm -rf $(BUILD) $(ASAN) $(TSAN) $(FUZZ)
