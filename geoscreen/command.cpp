@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -261,6 +262,54 @@ void note_column(const Messages& messages, const ColumnAnalysis& a) {
   if (!a.analysed) messages.note(fmt::format("{}: not analysed: {}", a.name, a.status));
 }
 
+// Analyses at work at once hold at most this many values between them,
+// or one column's when it alone holds more: a column's analysis holds
+// several times its values' memory while it works, so without a bound the
+// peak memory would grow with the threads (by about 40 MB a thread for
+// columns of a million values).
+class ValueBudget {
+ public:
+  explicit ValueBudget(std::size_t limit) : limit_(limit) {}
+  // Holds values of the budget for as long as it lives (also when an
+  // analysis throws, so no worker waits for ever).
+  struct Share {
+    Share(ValueBudget& budget, std::size_t values) : budget(budget), values(values) { budget.take(values); }
+    ~Share() { budget.give_back(values); }
+    Share(const Share&) = delete;
+    Share& operator=(const Share&) = delete;
+    ValueBudget& budget;
+    std::size_t values;
+  };
+
+ private:
+  void take(std::size_t values) {
+    std::unique_lock hold(lock_);
+    freed_.wait(hold, [&] { return held_ == 0 || held_ + values <= limit_; });
+    held_ += values;
+  }
+  void give_back(std::size_t values) {
+    {
+      const std::lock_guard hold(lock_);
+      held_ -= values;
+    }
+    freed_.notify_all();
+  }
+
+  std::mutex lock_;
+  std::condition_variable freed_;
+  std::size_t limit_;
+  std::size_t held_ = 0;
+};
+
+// The values the analyses at work may hold together: a quarter of the
+// table's, and never more than eight million (some 350 MB of working
+// storage), which keeps every core busy on tables of a million rows.
+std::size_t analysis_budget(const Table& table) {
+  std::size_t values = 0;
+  for (const NumericColumn& column : table.columns) values += column.values.size();
+  return std::min<std::size_t>(values / 4, 8'000'000);
+}
+
 // The columns are analysed on `threads` workers, each into its own place,
 // so the analyses are the same whatever the threads. Each column's values
 // are released once analysed: the analysis holds what the outputs need, so
@@ -272,8 +321,10 @@ std::vector<ColumnAnalysis> analyse_columns(Table& table, const AnalysisOptions&
   std::vector<ColumnAnalysis> analyses(count);
   if (maps != nullptr) maps->columns.resize(count);
   std::atomic<std::size_t> started{0};
+  ValueBudget budget(analysis_budget(table));
   run_tasks(count, threads, [&](std::size_t i) {
     NumericColumn& column = table.columns[i];
+    const ValueBudget::Share share(budget, column.values.size());
     messages.progress(fmt::format("analysing {} ({} of {})", column.name, ++started, count));
     // The rows past the column's last value hold nothing: they are missing
     // (a wide header over short rows costs neither memory nor time).
