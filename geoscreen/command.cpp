@@ -320,12 +320,12 @@ std::vector<ColumnAnalysis> analyse_columns(Table& table, const AnalysisOptions&
   const std::size_t count = table.columns.size();
   std::vector<ColumnAnalysis> analyses(count);
   if (maps != nullptr) maps->columns.resize(count);
-  std::atomic<std::size_t> started{0};
   ValueBudget budget(analysis_budget(table));
   run_tasks(count, threads, [&](std::size_t i) {
     NumericColumn& column = table.columns[i];
     const ValueBudget::Share share(budget, column.values.size());
-    messages.progress(fmt::format("analysing {} ({} of {})", column.name, ++started, count));
+    // Each column by its place in the table, whichever worker takes it.
+    messages.progress(fmt::format("analysing {} ({} of {})", column.name, i + 1, count));
     // The rows past the column's last value hold nothing: they are missing
     // (a wide header over short rows costs neither memory nor time).
     ColumnAnalysis& analysis = analyses[i];

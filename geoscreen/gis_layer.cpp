@@ -11,6 +11,8 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -270,10 +272,34 @@ std::vector<std::string> layer_field_names(const SampleMaps& maps, GisFormat for
   return names;
 }
 
+namespace {
+
+// A GeoPackage records when each of its tables changed; with
+// SOURCE_DATE_EPOCH set, that is its moment, so the same run makes the
+// same bytes.
+void fix_change_date() {
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (epoch == nullptr || *epoch == '\0') return;
+  char* end = nullptr;
+  const long long seconds = std::strtoll(epoch, &end, 10);
+  if (*end != '\0' || seconds < 0) return;
+  const std::time_t moment = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  if (gmtime_r(&moment, &utc) == nullptr) return;
+  char text[32];
+  if (std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000Z", &utc) == 0) return;
+  CPLSetConfigOption("OGR_CURRENT_DATE", text);
+}
+
+}  // namespace
+
 void write_gis_layer(const std::filesystem::path& path, const SampleMaps& maps,
                      const std::vector<ThresholdRow>& thresholds) {
   static std::once_flag registered;
-  std::call_once(registered, [] { GDALAllRegister(); });
+  std::call_once(registered, [] {
+    GDALAllRegister();
+    fix_change_date();
+  });
   const std::optional<GisFormat> format = gis_format(path);
   if (!format) throw OutputError(path.filename().string() + ": not a GIS file name (.gpkg, .geojson, .fgb, .shp, .csv)");
   const QuietErrors quiet;

@@ -18,7 +18,8 @@ declare -A needs=(
   [build]="cmake g++ make pkg-config libcairo2-dev libpng-dev fonts-dejavu-core scdoc
            libcli11-dev nlohmann-json3-dev libfmt-dev libboost-dev libgdal-dev"
   [test]="libgtest-dev libgmock-dev man-db"
-  [bench]="libbenchmark-dev hyperfine mawk python3 time r-base-core poppler-utils"
+  [bench]="libbenchmark-dev hyperfine mawk python3 time r-base-core poppler-utils
+           python3-numpy python3-pandas python3-scipy python3-matplotlib"
   # Debian's unversioned clang, and the package that brings the sanitizer
   # and fuzzer runtime of whatever version that clang is.
   [fuzz]="clang libclang-rt-dev"

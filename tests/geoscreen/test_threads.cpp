@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,9 @@ struct Case {
   std::vector<std::string> options;
   std::vector<std::string> files;  // some files the run must make
 };
+
+// Named by its case in test listings, not by its bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class SameOnAnyThreads : public testing::TestWithParam<Case> {};
 
