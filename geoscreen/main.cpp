@@ -1,4 +1,20 @@
 // geoscreen: screens a whole survey table in one command.
+#include <zlib.h>
+
 #include "geoscreen/command.h"
 
 int main(int argc, char** argv) { return geoscreen::geoscreen_main(argc, argv); }
+
+// cairo compresses every stream of a PDF at zlib's default level and has
+// no setting for it; at that level deflate took half the time of the
+// pages. This program's own deflateInit_ stands in for zlib's (the dynamic
+// linker finds the program's first, also for the libraries' calls) and
+// takes the default to level 1: the PDFs deflate about three times as fast
+// and come out about a quarter larger. A level asked for by name is kept,
+// and the program alone is changed: the interactive programs' files keep
+// their bytes.
+extern "C" int deflateInit_(z_streamp stream, int level, const char* version, int stream_size) {
+  constexpr int memory_level = 8;  // zlib's own for deflateInit
+  return deflateInit2_(stream, level == Z_DEFAULT_COMPRESSION ? 1 : level, Z_DEFLATED, MAX_WBITS, memory_level,
+                       Z_DEFAULT_STRATEGY, version, stream_size);
+}

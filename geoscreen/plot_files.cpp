@@ -22,7 +22,8 @@ std::unique_ptr<CairoDevice> open_device(const std::filesystem::path& folder, co
                                    .dots_per_inch = dots_per_inch,
                                    .quick_png = true,
                                    .new_files_only = true,
-                                   .first_page_number = map_page ? 0 : 1});
+                                   .first_page_number = map_page ? 0 : 1,
+                                   .page_own_ids = true});
   if (!device) throw OutputError(error);
   return device;
 }

@@ -301,6 +301,7 @@ struct CairoDevice::State {
   int dots_per_inch = image_dots_per_inch;
   bool quick_png = false;
   bool new_files_only = false;
+  bool page_own_ids = false;
   PathParts name;
   cairo_surface_t* surface = nullptr;  // the PDF, or the current page's surface
   cairo_t* cr = nullptr;
@@ -382,6 +383,7 @@ std::unique_ptr<CairoDevice> CairoDevice::open(const std::string& path, std::str
   state->quick_png = options.quick_png;
   state->new_files_only = options.new_files_only;
   state->first_page_number = options.first_page_number;
+  state->page_own_ids = options.page_own_ids;
   state->name = split_extension(path);
   const std::string extension = lower(state->name.extension);
   state->format = extension == ".png"   ? Format::Png
@@ -763,7 +765,7 @@ void CairoDevice::end_page() {
       const cairo_status_t status = cairo_surface_status(s.surface);
       cairo_surface_destroy(s.surface);
       s.surface = nullptr;
-      const std::string page = own_numbers(s.svg_page);
+      const std::string page = s.page_own_ids ? own_numbers(s.svg_page) : std::move(s.svg_page);
       std::string().swap(s.svg_page);
       if (status == CAIRO_STATUS_SUCCESS)
         OutputFile::write(s.file.get(), reinterpret_cast<const unsigned char*>(page.data()),

@@ -30,6 +30,12 @@ struct CairoOptions {
   bool new_files_only = false;
   // The number in the first page file's name (NAME-1.png unless told).
   int first_page_number = 1;
+  // An SVG page names cairo's surfaces and images by their order in the
+  // page (surface1, image2 ...) instead of by cairo's count over the whole
+  // process, so its bytes do not depend on what was drawn before or beside
+  // it. The interactive analysis keeps cairo's names, so that its plot
+  // files stay as they were; SVG pages kept in memory always have their own.
+  bool page_own_ids = false;
 };
 
 class CairoDevice : public Device {
