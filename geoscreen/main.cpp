@@ -1,9 +1,18 @@
 // geoscreen: screens a whole survey table in one command.
+#include <malloc.h>
 #include <zlib.h>
 
 #include "geoscreen/command.h"
 
-int main(int argc, char** argv) { return geoscreen::geoscreen_main(argc, argv); }
+int main(int argc, char** argv) {
+  // One heap for every thread: the workers' columns each leave results
+  // among the working storage they free, and on a heap per thread those
+  // holes are kept apart, so the peak memory grew with the threads (by
+  // half at 10^6 x 20 on 15 threads). Their allocations are large and few,
+  // so the one heap costs no time.
+  mallopt(M_ARENA_MAX, 1);
+  return geoscreen::geoscreen_main(argc, argv);
+}
 
 // cairo compresses every stream of a PDF at zlib's default level and has
 // no setting for it; at that level deflate took half the time of the
