@@ -353,6 +353,11 @@ TEST(Command, ExitStatuses) {
                         {{"-c", "Mo", "soil.csv"}, 2, false},
                         {{"-c", "9", "soil.csv"}, 2, false},
                         {{"-c", "sample", "soil.csv"}, 2, false},
+                        {{"-i", "SAMPLE", "-c", "cu", "soil.csv"}, 0, true},
+                        {{"-i", "sample", "--decimal", "Point", "--skip", "1", "--missing", "-", "soil.csv"}, 1, true},
+                        {{"--decimal", "dot", "soil.csv"}, 2, false},
+                        {{"--skip", "-1", "soil.csv"}, 2, false},
+                        {{"--skip", "x", "soil.csv"}, 2, false},
                         {{"--help"}, 0, false},
                         {{"--version"}, 0, false}}) {
     ScratchFolder folder;
@@ -373,8 +378,9 @@ TEST(Command, HelpAndVersion) {
   ScratchFolder folder;
   const ProgramRun help = geoscreen(folder, {"--help"});
   for (const char* option : {"--column", "--id", "--log", "--detection-limit", "--negatives", "--output",
-                             "--format", "--alpha", "--delimiter", "--no-header", "--quiet", "--version", "--force",
-                             "--wait", "--max-columns"})
+                             "--format", "--alpha", "--delimiter", "--decimal", "--skip", "--missing", "--no-header",
+                             "--quiet", "--version", "--force", "--wait", "--max-columns", "--threshold", "--engine",
+                             "--all-columns", "--x", "--crs", "--gis"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   const ProgramRun version = geoscreen(folder, {"--version"});
   EXPECT_EQ(version.out.rfind("geoscreen ", 0), 0u) << version.out;
