@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "geoscreen/column_roles.h"
 #include "geoscreen/gis_layer.h"
 #include "geoscreen/html_report.h"
 #include "geoscreen/interruption.h"
@@ -166,6 +167,8 @@ void add_options(CLI::App& app, CommandOptions& o) {
                                      {"tab", Delimiter::tab},
                                      {"space", Delimiter::space}}));
   app.add_flag("--no-header", o.read.no_header, "The first line holds data, not names");
+  app.add_flag("--all-columns", o.all_columns,
+               "Screen every column of numbers, coordinates and\ncategory codes too");
   app.add_option("--decimal", o.read.decimal,
                  "The decimal mark: point or comma (default: found\nfrom the table)")
       ->type_name("MARK")
@@ -243,6 +246,7 @@ std::string plural(std::int64_t count, const char* one, const char* many) {
 }
 
 void note_column(const Messages& messages, const ColumnAnalysis& a) {
+  if (a.set_aside) return;  // said where it was set aside
   std::vector<std::string> parts;
   if (a.counts.missing > 0) parts.push_back(plural(a.counts.missing, "missing value", "missing values"));
   if (a.counts.left_out > 0) parts.push_back(plural(a.counts.left_out, "value left out", "values left out"));
@@ -312,30 +316,80 @@ std::size_t analysis_budget(const Table& table) {
   return std::min<std::size_t>(values / 8, 4'000'000);
 }
 
-// The columns are analysed on `threads` workers, each into its own place,
-// so the analyses are the same whatever the threads. Each column's values
-// are released once analysed: the analysis holds what the outputs need, so
-// a table is held about once, not twice, and each worker adds only its
-// column's working storage.
-std::vector<ColumnAnalysis> analyse_columns(Table& table, const AnalysisOptions& options, unsigned threads,
+// The map of a column that has none.
+ColumnMap no_map(const std::string& name) {
+  ColumnMap map;
+  map.column = name;
+  return map;
+}
+
+// A column the screening leaves alone, in the summary for what it is.
+ColumnAnalysis set_aside(std::string name, std::string why) {
+  ColumnAnalysis a;
+  a.name = std::move(name);
+  a.status = std::move(why);
+  a.set_aside = true;
+  a.expected_not_analysed = true;
+  return a;
+}
+
+// Every column of the table in table order (the columns named, when they
+// were): the analysis of each column of numbers, and for each other one
+// why it is not screened. A column of few whole numbers is a category
+// code, set aside with a note, unless --all-columns screens it.
+//
+// Which column goes where, and the notes on category codes, are settled
+// first, in table order; then the columns are analysed on `threads`
+// workers, each into its own place, so the analyses are the same whatever
+// the threads. Each column's values are released once analysed: the
+// analysis holds what the outputs need, so a table is held about once, not
+// twice, and each worker adds only its column's working storage.
+std::vector<ColumnAnalysis> analyse_columns(Table& table, const CommandOptions& command, unsigned threads,
                                             const Messages& messages, SampleMaps* maps) {
-  const std::size_t count = table.columns.size();
-  std::vector<ColumnAnalysis> analyses(count);
-  if (maps != nullptr) maps->columns.resize(count);
+  const AnalysisOptions& options = command.analysis;
+  const bool find_codes = command.choice.columns.empty() && !command.all_columns;
+  std::vector<ColumnAnalysis> analyses;
+  analyses.reserve(table.columns.size() + table.set_aside.size());
+  std::vector<std::pair<std::size_t, std::size_t>> work;  // the table's column, its place in analyses
+  auto aside = table.set_aside.begin();
+  const auto put_aside_before = [&](int index) {
+    for (; aside != table.set_aside.end() && aside->index < index; ++aside)
+      analyses.push_back(set_aside(table.names[static_cast<std::size_t>(aside->index)], aside->why));
+  };
+  for (std::size_t c = 0; c < table.columns.size(); ++c) {
+    NumericColumn& column = table.columns[c];
+    put_aside_before(column.index);
+    if (find_codes && is_category_code(column, table.lines.size())) {
+      messages.note(fmt::format("{}: whole numbers of at most 10 values, taken as a category code and not screened "
+                                "(-c {} screens it)",
+                                column.name, column.name));
+      analyses.push_back(set_aside(column.name, "category code"));
+      std::vector<double>().swap(column.values);
+      std::vector<FieldKind>().swap(column.kinds);
+      continue;
+    }
+    work.emplace_back(c, analyses.size());
+    analyses.emplace_back();
+  }
+  put_aside_before(std::numeric_limits<int>::max());
+  if (maps != nullptr)
+    for (const ColumnAnalysis& a : analyses) maps->columns.push_back(no_map(a.name));
+
   ValueBudget budget(analysis_budget(table));
-  run_tasks(count, threads, [&](std::size_t i) {
-    NumericColumn& column = table.columns[i];
+  run_tasks(work.size(), threads, [&](std::size_t w) {
+    const auto [c, place] = work[w];
+    NumericColumn& column = table.columns[c];
     const ValueBudget::Share share(budget, column.values.size());
     // Each column by its place in the table, whichever worker takes it.
-    messages.progress(fmt::format("analysing {} ({} of {})", column.name, i + 1, count));
+    messages.progress(fmt::format("analysing {} ({} of {})", column.name, c + 1, table.columns.size()));
     // The rows past the column's last value hold nothing: they are missing
     // (a wide header over short rows costs neither memory nor time).
-    ColumnAnalysis& analysis = analyses[i];
+    ColumnAnalysis& analysis = analyses[place];
     analysis = analyse_column(column, options);
     analysis.counts.missing += static_cast<std::int32_t>(table.lines.size() - column.values.size());
     if (maps != nullptr) {
       fill_missing_tail(column, table.lines.size());
-      maps->columns[i] = column_map(maps->points, column, analysis);
+      maps->columns[place] = column_map(maps->points, column, analysis);
     }
     std::vector<double>().swap(column.values);
     std::vector<FieldKind>().swap(column.kinds);
@@ -436,6 +490,7 @@ std::variant<CommandOptions, int> parse_command_line(int argc, const char* const
     const int status = app.exit(e);
     return status == 0 ? 0 : exit_usage_or_input_error;
   }
+  options.choice.all_columns = options.all_columns;
   // The analysis decides how a value below detection enters, from its
   // limit, which the reader keeps as it stands.
   options.read.detection = DetectionRule::value;
@@ -486,11 +541,19 @@ int screen(const CommandOptions& options, std::string& table_size) {
   std::optional<SampleMaps> maps = sample_maps(table, options, messages);
   const unsigned threads = options.threads != 0 ? options.threads : usable_cores();
   const std::vector<ColumnAnalysis> analyses =
-      analyse_columns(table, options.analysis, threads, messages, maps ? &*maps : nullptr);
+      analyse_columns(table, options, threads, messages, maps ? &*maps : nullptr);
   for (const auto& analysis : analyses) note_column(messages, analysis);
-  // Not an error (the files are written, and say so too), but a script's
-  // user wants to hear that a table gave nothing to screen.
-  if (analyses.empty()) messages.note("no column of numbers to analyse");
+  // A table of text, or one read with the wrong delimiter: nothing to
+  // screen is the input's fault, and the folder is left as it was.
+  const bool any_element = std::any_of(analyses.begin(), analyses.end(), [](const ColumnAnalysis& a) {
+    return a.analysed || (a.expected_not_analysed && !a.set_aside);
+  });
+  if (!any_element) {
+    tell(fmt::format("{}: no column of numbers to screen (a table of text, or another delimiter?); {}", options.table,
+                     table.first_lines.empty() ? "the table is empty" : "it begins:"));
+    for (const std::string& line : table.first_lines) write_standard_error("  " + terminal_text(line));
+    return exit_usage_or_input_error;
+  }
 
   try {
     OutputFolder folder(output_folder_path(options), folder_rules(options));
