@@ -306,14 +306,14 @@ class ValueBudget {
 };
 
 // The values the analyses at work may hold together: an eighth of the
-// table's, and never more than four million (some 300 MB of working
-// storage). Measured at 10^6 x 20 on 15 threads: the peak memory 20 %
-// above one thread's, where a quarter and eight million gave 70 % (and
-// 1 s less).
+// table's, from two million (some 150 MB of working storage: a small
+// table's columns all at once) up to four million. Measured at 10^6 x 20
+// on 15 threads: the peak memory 20 % above one thread's, where a quarter
+// of the values and up to eight million gave 70 % (and 1 s less).
 std::size_t analysis_budget(const Table& table) {
   std::size_t values = 0;
   for (const NumericColumn& column : table.columns) values += column.values.size();
-  return std::min<std::size_t>(values / 8, 4'000'000);
+  return std::clamp<std::size_t>(values / 8, 2'000'000, 4'000'000);
 }
 
 // The map of a column that has none.
