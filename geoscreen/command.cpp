@@ -22,6 +22,7 @@
 #include "geoscreen/interruption.h"
 #include "geoscreen/map_crs.h"
 #include "geoscreen/output_folder.h"
+#include "geoscreen/pages_ahead.h"
 #include "geoscreen/plot_files.h"
 #include "geoscreen/presentation.h"
 #include "geoscreen/result_files.h"
@@ -433,11 +434,19 @@ void write_outputs(const OutputFolder& folder, const Screening& screening, const
   std::vector<std::function<void()>> pages = plot_file_jobs(folder.staging(), screening, context, options.plots);
   const bool one_pages_file = pages.size() == 1 && options.plots.format == PlotFormat::pdf;
   if (one_pages_file) jobs.push_back(std::move(pages.front()));
+  // The report's pages: drawn ahead by idle workers, a few columns past
+  // the one the report is writing.
+  const std::size_t columns = screening.columns.size();
+  PagesAhead report_pages(columns, std::max(2u, threads),
+                          [&](std::size_t i) { return svg_pages(screening, i, context); });
   if (options.html)
     jobs.emplace_back([&] {
+      struct Done {
+        PagesAhead& pages;
+        ~Done() { pages.finish(); }
+      } done{report_pages};
       folder.write(report_file, [&](const OutputFolder::Sink& sink) {
-        const auto column_pages = [&](std::size_t i) { return svg_pages(screening, i, context); };
-        write_report_html({screening, context, column_pages}, sink);
+        write_report_html({screening, context, [&](std::size_t i) { return report_pages.take(i); }}, sink);
       });
     });
   if (screening.maps != nullptr && options.gis != "none")
@@ -447,6 +456,9 @@ void write_outputs(const OutputFolder& folder, const Screening& screening, const
   for (auto& job : result_file_jobs(folder, screening, ids, options.sorted)) jobs.push_back(std::move(job));
   if (!one_pages_file)
     for (auto& job : pages) jobs.push_back(std::move(job));
+  if (options.html && threads > 1)
+    for (std::size_t i = 0; i < columns; ++i)
+      if (screening.columns[i].analysed) jobs.emplace_back([&report_pages, i] { report_pages.draw_ahead(i); });
   std::atomic<std::size_t> started{0};
   run_tasks(jobs.size(), threads, [&](std::size_t j) {
     messages.progress(fmt::format("writing the files ({} of {})", ++started, jobs.size()));
