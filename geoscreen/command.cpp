@@ -133,7 +133,8 @@ void add_options(CLI::App& app, CommandOptions& o) {
       ->type_name("N")
       // A page at 600 dots per inch is already a 135 MB image while drawn.
       ->check(CLI::Range(10, 600).description(""));
-  app.add_flag("--log-axis", o.log_axis, "A logarithmic value axis on every page");
+  auto* log_axis = app.add_flag("--log-axis", o.log_axis, "A logarithmic value axis on every page");
+  app.add_flag("--linear-axis", o.linear_axis, "A linear value axis on every page")->excludes(log_axis);
   app.add_flag("--html", o.html, "Also report.html: the whole screening in one page");
   app.add_flag("-q,--quiet", o.quiet, "No progress and no notes on standard error");
 }
@@ -216,7 +217,8 @@ void write_outputs(OutputFolder& folder, const Screening& screening, const Comma
   const PageContext context{.table = std::filesystem::path(options.table).filename().string(),
                             .date = run_date(),
                             .log_axis = options.log_axis,
-                            .alpha = options.analysis.alpha};
+                            .alpha = options.analysis.alpha,
+                            .linear_axis = options.linear_axis};
   const std::filesystem::path scratch =
       options.plots.format == PlotFormat::none ? std::filesystem::path() : folder.scratch();
   std::string report;

@@ -1,6 +1,9 @@
 #include "geoscreen/plot_files.h"
 
+#include <fmt/format.h>
+
 #include <memory>
+#include <variant>
 
 #include "plotting/cairo_device.h"
 
@@ -26,6 +29,16 @@ void finish(CairoDevice& device) {
   if (const std::string error = device.error(); !error.empty()) throw OutputError(error);
 }
 
+// The context with the table's sample ids for the pages' labels.
+PageContext with_ids(const PageContext& context, const Screening& screening) {
+  PageContext named = context;
+  if (!named.sample_id)
+    named.sample_id = [&table = screening.table](std::int32_t row) {
+      return std::visit([](auto id) { return fmt::format("{}", id); }, row_id(table, row));
+    };
+  return named;
+}
+
 std::string_view extension(PlotFormat format) {
   switch (format) {
     case PlotFormat::svg: return ".svg";
@@ -39,8 +52,9 @@ std::string_view extension(PlotFormat format) {
 }  // namespace
 
 void write_plot_files(const std::filesystem::path& folder, const Screening& screening,
-                      const PageContext& context, const PlotOptions& options) {
+                      const PageContext& page_context, const PlotOptions& options) {
   if (options.format == PlotFormat::none) return;
+  const PageContext context = with_ids(page_context, screening);
   const auto columns = screening.columns.size();
   if (options.format == PlotFormat::pdf) {
     auto device = open_device(folder, plots_pdf, options.dots_per_inch);
@@ -59,7 +73,8 @@ void write_plot_files(const std::filesystem::path& folder, const Screening& scre
   }
 }
 
-std::vector<std::vector<std::string>> svg_pages(const Screening& screening, const PageContext& context) {
+std::vector<std::vector<std::string>> svg_pages(const Screening& screening, const PageContext& page_context) {
+  const PageContext context = with_ids(page_context, screening);
   std::vector<std::vector<std::string>> pages(screening.columns.size());
   for (std::size_t i = 0; i < screening.columns.size(); ++i) {
     if (!screening.columns[i].analysed) continue;

@@ -95,6 +95,13 @@ ColumnAnalysis gold(int n, int zeros, int negatives) {
 }
 
 PageContext context(bool log_axis = false) { return {"survey.csv", "2026-03-01", log_axis, 0.05}; }
+// A linear value axis whatever the column (--linear-axis), for the tests
+// that read values off it.
+PageContext linear() {
+  PageContext c = context();
+  c.linear_axis = true;
+  return c;
+}
 
 using PageFunction = void (*)(plotting::Device&, const ColumnAnalysis&, const PageContext&);
 const PageFunction page_functions[] = {geoscreen::draw_empirical_page, geoscreen::draw_estimated_page,
@@ -112,6 +119,7 @@ plotting::RecordingDevice recorded(PageFunction page, const ColumnAnalysis& colu
 struct Drawn {
   double x0, y0, x1, y1;
   Colour colour;
+  double width;
 };
 struct Mark {
   double x, y;
@@ -130,14 +138,15 @@ struct Walk {
 Walk walk(const plotting::RecordingDevice& device) {
   Walk w;
   Colour colour = 0;
-  double x = 0, y = 0;
+  double x = 0, y = 0, width = 0.01;
   for (const Record& r : device.records()) {
     switch (r.kind) {
       case Record::Kind::Colour: colour = r.colour; break;
+      case Record::Kind::Width: width = r.size; break;
       case Record::Kind::Pen: colour = r.code == 1 ? 0x000000 : 0x0000FF; break;
       case Record::Kind::Move: x = r.x; y = r.y; break;
       case Record::Kind::Line:
-        w.lines.push_back({x, y, r.x, r.y, colour});
+        w.lines.push_back({x, y, r.x, r.y, colour, width});
         x = r.x;
         y = r.y;
         break;
@@ -164,7 +173,7 @@ std::vector<Drawn> lines_in(const Walk& w, Colour colour) {
 std::string panel_words(const Walk& w) {
   std::string words;
   for (const Record& t : w.texts) {
-    if (t.x < geoscreen::page_layout().frame.x1 + 0.1 || t.y < 1 || t.y > 7.5) continue;
+    if (t.x < geoscreen::page_layout().frame.x1 + 0.1 || t.y < 0.5 || t.y > 7.5) continue;
     words += t.text + " ";
   }
   return words;
@@ -322,7 +331,7 @@ TEST(Ticks, ThePagesValueAxisIsLabelledInRoundSteps) {
     for (const PageFunction page : page_functions) {
       const auto ticks = labelled_value_ticks(walk(recorded(page, column)));
       ASSERT_GE(ticks.size(), 3u) << column.name;
-      const bool log = geoscreen::uses_log_axis(column, false) && page != geoscreen::draw_transformation_page;
+      const bool log = geoscreen::value_axis(column, context()).log;
       for (std::size_t i = 1; i < ticks.size(); ++i) {
         const double a = std::stod(ticks[i - 1].label), b = std::stod(ticks[i].label);
         if (log) {
@@ -457,7 +466,7 @@ TEST(EstimatedPage, FittedCurveStaysInsideTheFrameAndReachesItsEdges) {
 TEST(EstimatedPage, CurveInPixelsLiesInsideTheFrame) {
   constexpr int dpi = 60;
   auto device = plotting::CairoDevice::in_memory({plotting::letter_landscape, dpi});
-  geoscreen::draw_estimated_page(*device, copper(), context());
+  geoscreen::draw_estimated_page(*device, copper(), linear());
   device->close();
   const Box frame = geoscreen::page_layout().frame;
   const auto near_curve = [](std::uint32_t rgb) {
@@ -475,13 +484,17 @@ TEST(EstimatedPage, CurveInPixelsLiesInsideTheFrame) {
     }
   }
   EXPECT_GT(in_frame, 200);
-  // The frame's left edge is dark half way up.
-  const auto dark = [&](int col) {
-    const std::uint32_t rgb =
-        device->pixel(1, col, static_cast<int>((8.5 - (frame.y0 + frame.y1) / 2) * dpi));
-    return ((rgb >> 16) & 0xFF) < 0x60;
+  // The frame's left edge is dark about half way up (where the curve
+  // or a grid line does not cross it).
+  const auto dark = [&](int col, int row) {
+    const std::uint32_t rgb = device->pixel(1, col, row);
+    return ((rgb >> 16) & 0xFF) < 0xB0;
   };
-  EXPECT_TRUE(dark(static_cast<int>(frame.x0 * dpi)) || dark(static_cast<int>(frame.x0 * dpi) - 1));
+  const int middle = static_cast<int>((8.5 - (frame.y0 + frame.y1) / 2) * dpi);
+  int dark_rows = 0;
+  for (int row = middle - 20; row <= middle + 20; ++row)
+    dark_rows += dark(static_cast<int>(frame.x0 * dpi), row) || dark(static_cast<int>(frame.x0 * dpi) - 1, row);
+  EXPECT_GT(dark_rows, 30);
   (void)columns;
 }
 
@@ -494,13 +507,18 @@ TEST(EstimatedPage, LegendNamesEachElementBesideAKeyInItsColour) {
     Colour colour;
   };
   const Entry entries[] = {
-      {"distinct value at its empirical distribution", geoscreen::colours::points},
+      {"distinct value at its plotting position", geoscreen::colours::points},
       {"fitted mixture distribution", geoscreen::colours::curve},
       {"90% band about the empirical distribution", geoscreen::colours::band},
+      {"Tukey fence (logs) = " + geoscreen::readable(column.tukey_upper_log) + ": the decision, " +
+           std::to_string(column.anomalies.size()) + " anomalies",
+       geoscreen::colours::tukey_log},
       {"Tukey fence = " + geoscreen::readable(column.tukey_upper), geoscreen::colours::tukey},
       {"median + 2 MAD = " + geoscreen::readable(column.median_2mad), geoscreen::colours::median_2mad},
-      {"background = " + geoscreen::readable(column.mixture[3]), geoscreen::colours::background},
+      {"mixture background + 2 SD = " + geoscreen::readable(column.threshold(geoscreen::Threshold::mixture)),
+       geoscreen::colours::background},
   };
+  ASSERT_EQ(column.threshold_method, geoscreen::Threshold::tukey_log);
   const plotting::RecordingDevice device = recorded(geoscreen::draw_estimated_page, column);
   for (const Entry& e : entries) {
     EXPECT_NE(words.find(e.text), std::string::npos) << e.text << "\nin: " << words;
@@ -529,7 +547,16 @@ TEST(EstimatedPage, InvalidEstimatesGiveNoCurveAndOneLineSayingWhy) {
   const Walk w = walk(recorded(geoscreen::draw_estimated_page, column));
   EXPECT_TRUE(lines_in(w, geoscreen::colours::curve).empty());
   EXPECT_TRUE(lines_in(w, geoscreen::colours::background).empty());
-  EXPECT_TRUE(has_text(w, "No fitted mixture: the contamination index lies outside 0 to 1."));
+  // Said in words a reader knows, over the lines above the frame, and
+  // where the explanation is.
+  std::string above;
+  for (const Record& t : w.texts)
+    if (t.y > geoscreen::page_layout().strip.y0 && t.x < geoscreen::page_layout().frame.x1) above += t.text + " ";
+  EXPECT_NE(above.find("No fitted mixture: the skewness and kurtosis do not fit a background with a fraction of "
+                       "added anomalous values (the contamination index lies outside 0 to 1)."),
+            std::string::npos)
+      << above;
+  EXPECT_NE(panel_words(w).find("see the report's glossary, and the manual's THE PAGES."), std::string::npos);
 }
 
 TEST(EstimatedPage, NoBandBelowThirtyFiveValues) {
@@ -542,13 +569,16 @@ TEST(EstimatedPage, NoBandBelowThirtyFiveValues) {
   EXPECT_EQ(fills, 0);
 }
 
-// Each threshold's vertical line lies where the page's own labelled ticks
-// put its value, across the whole frame.
-TEST(Thresholds, LinesStandAtTheirValuesOnLinearAndLogAxes) {
+// Every threshold that applies is a vertical line where the page's own
+// labelled ticks put its value, across the whole frame, the deciding one
+// bolder than the rest; a threshold off the axis is only named. Each
+// drawn one has its label in the strip above the frame, joined by a
+// leader line that starts at the line's top.
+TEST(Thresholds, EveryApplicableThresholdStandsAtItsValueTheDecidingOneBold) {
   struct Case {
     ColumnAnalysis column;
     PageFunction page;
-    bool log;
+    PageContext context;
   };
   // 1 to 20 and 26: hinges 6 and 16, so Tukey's fence 31 lies beyond the
   // values, near enough for the axis to reach it.
@@ -556,28 +586,47 @@ TEST(Thresholds, LinesStandAtTheirValuesOnLinearAndLogAxes) {
   for (int k = 1; k <= 20; ++k) beyond_values.push_back(static_cast<float>(k));
   const ColumnAnalysis beyond = geoscreen::analyse_column(column_of("Ni", beyond_values), {});
   ASSERT_EQ(beyond.tukey_upper, 31);
-  const Case cases[] = {{beyond, geoscreen::draw_empirical_page, false},
-                        {copper(), geoscreen::draw_empirical_page, false},
-                        {copper(), geoscreen::draw_estimated_page, false},
-                        {gold(400, 0, 0), geoscreen::draw_empirical_page, true}};
-  const Box frame = geoscreen::page_layout().frame;
+  const Case cases[] = {{beyond, geoscreen::draw_empirical_page, linear()},
+                        {beyond, geoscreen::draw_empirical_page, context()},
+                        {copper(), geoscreen::draw_empirical_page, linear()},
+                        {copper(), geoscreen::draw_estimated_page, context()},
+                        {gold(400, 0, 0), geoscreen::draw_empirical_page, context()}};
+  const Box frame = geoscreen::page_layout().frame, labels = geoscreen::page_layout().labels;
   for (const Case& c : cases) {
-    const Walk w = walk(recorded(c.page, c.column));
+    const bool log = geoscreen::value_axis(c.column, c.context).log;
+    const Walk w = walk(recorded(c.page, c.column, c.context));
     const auto ticks = labelled_value_ticks(w);
     ASSERT_GE(ticks.size(), 2u);
-    std::vector<std::pair<Colour, double>> expected = {
-        {geoscreen::colours::tukey, c.column.tukey_upper},
-        {geoscreen::colours::median_2mad, c.column.median_2mad}};
-    if (c.page == geoscreen::draw_estimated_page && c.column.mixture_valid())
-      expected.emplace_back(geoscreen::colours::background, c.column.mixture[3]);
-    for (const auto& [colour, value] : expected) {
-      std::vector<Drawn> across;
-      for (const Drawn& d : lines_in(w, colour))
+    int drawn = 0;
+    for (const geoscreen::Threshold t : geoscreen::all_thresholds) {
+      const double value = c.column.threshold(t);
+      if (std::isnan(value)) continue;
+      const Colour colour = geoscreen::colours::threshold_colour(t);
+      std::vector<Drawn> across, leaders;
+      for (const Drawn& d : lines_in(w, colour)) {
         if (d.y0 == frame.y0 && d.y1 == frame.y1) across.push_back(d);
-      ASSERT_EQ(across.size(), 1u) << value;
-      EXPECT_NEAR(across[0].x0, x_by_ticks(ticks, value, c.log), 1e-6) << value;
+        if (d.y0 == frame.y1 && d.y1 > frame.y1 && d.y1 < labels.y1) leaders.push_back(d);
+      }
+      const double x = x_by_ticks(ticks, value, log);
+      if (x < frame.x0 || x > frame.x1) {
+        EXPECT_TRUE(across.empty()) << value;
+        continue;
+      }
+      ++drawn;
+      ASSERT_EQ(across.size(), 1u) << geoscreen::threshold_name(t) << " " << value;
+      EXPECT_NEAR(across[0].x0, x, 1e-6) << value;
       EXPECT_EQ(across[0].x0, across[0].x1);
+      const bool decides = t == c.column.threshold_method;
+      EXPECT_EQ(across[0].width > 0.03, decides) << geoscreen::threshold_name(t);
+      ASSERT_EQ(leaders.size(), 1u) << geoscreen::threshold_name(t);
+      EXPECT_EQ(leaders[0].x0, across[0].x0);
+      std::string label = std::string(geoscreen::threshold_name(t)) + " " + geoscreen::readable(value);
+      if (decides) label += " (decides)";
+      EXPECT_TRUE(std::any_of(w.texts.begin(), w.texts.end(), [&](const Record& r) {
+        return r.text == label && r.y > frame.y1 && r.y < labels.y1;
+      })) << label;
     }
+    EXPECT_GE(drawn, 4) << c.column.name;
   }
 }
 
@@ -585,7 +634,7 @@ TEST(Thresholds, FlaggedRepeatsAreCircledOnTheCurveWithTheirLevelsInTheStrip) {
   const ColumnAnalysis column = copper_single_precision();
   ASSERT_FALSE(column.flagged_repeats.empty());
   ASSERT_LT(column.flagged_repeats.size(), 60u);  // few enough to circle each one
-  const Walk w = walk(recorded(geoscreen::draw_empirical_page, column));
+  const Walk w = walk(recorded(geoscreen::draw_empirical_page, column, linear()));
   const auto ticks = labelled_value_ticks(w);
   const Box frame = geoscreen::page_layout().frame, strip = geoscreen::page_layout().strip;
   std::vector<Mark> circles;
@@ -599,20 +648,15 @@ TEST(Thresholds, FlaggedRepeatsAreCircledOnTheCurveWithTheirLevelsInTheStrip) {
     EXPECT_LE(std::max(d.y0, d.y1), strip.y1 + 1e-9);
     bars.push_back(d);
   }
-  std::size_t plotted = 0;
   for (const auto& r : column.flagged_repeats) {
     const double x = x_by_ticks(ticks, r.value, false);
-    // The largest value lies off the probability scale: no ring for it.
-    if (r.distinct_index + 1 < static_cast<int>(column.distinct.size())) {
-      ++plotted;
-      // Ringed on the curve: around the plus sign of its own point.
-      EXPECT_TRUE(std::any_of(circles.begin(), circles.end(), [&](const Mark& m) {
-        return std::fabs(m.x - x) < 1e-6 && std::any_of(w.marks.begin(), w.marks.end(), [&](const Mark& p) {
-                 return p.colour == geoscreen::colours::points && p.x == m.x && p.y == m.y;
-               });
-      }))
-          << r.value;
-    }
+    // Ringed on the curve, the largest value too: around the plus sign of its own point.
+    EXPECT_TRUE(std::any_of(circles.begin(), circles.end(), [&](const Mark& m) {
+      return std::fabs(m.x - x) < 1e-6 && std::any_of(w.marks.begin(), w.marks.end(), [&](const Mark& p) {
+               return p.colour == geoscreen::colours::points && p.x == m.x && p.y == m.y;
+             });
+    }))
+        << r.value;
     // A bar at its value rising at least to its level (a bar stands for
     // the highest of the levels within its width).
     const double top = strip.y0 + r.significance * (strip.y1 - strip.y0);
@@ -620,7 +664,7 @@ TEST(Thresholds, FlaggedRepeatsAreCircledOnTheCurveWithTheirLevelsInTheStrip) {
       return std::fabs(d.x0 - x) <= 0.02 && std::max(d.y0, d.y1) >= top - 1e-6;
     })) << r.value;
   }
-  EXPECT_EQ(circles.size(), plotted);
+  EXPECT_EQ(circles.size(), column.flagged_repeats.size());
 }
 
 TEST(Thresholds, AColumnFlaggedAlmostEverywhereHasOnlyItsMostSignificantRepeatsCircled) {
@@ -641,41 +685,53 @@ TEST(Thresholds, AColumnFlaggedAlmostEverywhereHasOnlyItsMostSignificantRepeatsC
       << panel_words(w);
 }
 
-TEST(LogAxis, ChosenWhenAskedOrWhenTheValuesSpanMoreThanThreeDecades) {
+TEST(LogAxis, LogarithmicWhenAllPositiveAndTheLargestAtLeastTwentyTimesTheSmallest) {
   const auto of = [](std::vector<float> values) {
     return geoscreen::analyse_column(column_of("x", values), {});
   };
+  enum Asked { nothing, log, linear };
   struct Case {
     std::vector<float> values;
-    bool asked, log;
+    Asked asked;
+    bool log;
+    std::string why;
   };
   const Case cases[] = {
-      {{1, 10, 100, 1000}, false, false},           // exactly three decades
-      {{1, 10, 100, 1001}, false, true},            // more
-      {{1, 2, 3}, true, true},                      // asked
-      {{-1, 0, 5}, true, false},                    // asked, one positive value only
-      {{0, 0, 1, 10, 100, 1e4}, false, false},      // a third of the values left off
-      {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1e4}, false, true},  // one value in eleven left off
+      {{1, 2, 5, 19}, nothing, false, "linear value axis: largest / smallest = 19, below 20"},
+      {{1, 2, 5, 21}, nothing, true, "logarithmic value axis: largest / smallest = 21"},
+      {{0.5, 3, 10}, nothing, true, "logarithmic value axis: largest / smallest = 20"},  // exactly 20
+      {{0, 1, 10, 100, 1e4}, nothing, false, "linear value axis: a value at or below 0"},
+      {{-2, 1, 10, 100, 1e4}, nothing, false, "linear value axis: a value at or below 0"},
+      {{1, 2, 3}, log, true, "logarithmic value axis, as asked (--log-axis)"},
+      {{-1, 0, 5}, log, false, "linear value axis: fewer than 2 distinct values above 0 for --log-axis"},
+      {{1, 10, 1e4}, linear, false, "linear value axis, as asked (--linear-axis)"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(geoscreen::uses_log_axis(of(c.values), c.asked), c.log) << c.values.back();
+  for (const Case& c : cases) {
+    PageContext asked = context(c.asked == log);
+    asked.linear_axis = c.asked == linear;
+    const geoscreen::ValueAxis axis = geoscreen::value_axis(of(c.values), asked);
+    EXPECT_EQ(axis.log, c.log) << c.values.back();
+    EXPECT_EQ(axis.why, c.why);
+    // Every page says it, as a sentence of its notes.
+    std::string sentence = c.why + ".";
+    sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+    for (const PageFunction page : page_functions) {
+      const std::string words = panel_words(walk(recorded(page, of(c.values), asked)));
+      EXPECT_NE(words.find(sentence), std::string::npos) << words;
+    }
+  }
 }
 
 TEST(LogAxis, PageSaysWhichAxisAndCountsTheValuesItLeavesOut) {
   const ColumnAnalysis column = gold(200, 7, 3);
-  for (const PageFunction page : {geoscreen::draw_empirical_page, geoscreen::draw_estimated_page}) {
-    const Walk w = walk(recorded(page, column));
+  for (const PageFunction page : page_functions) {
+    const Walk w = walk(recorded(page, column, context(true)));
     const std::string words = panel_words(w);
     EXPECT_NE(words.find("10 values not above 0 are left off the log axis."), std::string::npos) << words;
-    EXPECT_NE(words.find("Log value axis: the values span 5 decades."), std::string::npos) << words;
+    EXPECT_NE(words.find("Logarithmic value axis, as asked (--log-axis)."), std::string::npos) << words;
     EXPECT_TRUE(has_text(w, "Au  (log scale)"));
     for (const Mark& m : w.marks) EXPECT_GE(m.x, geoscreen::page_layout().frame.x0);
-    const Walk asked = walk(recorded(page, column, context(true)));
-    EXPECT_NE(panel_words(asked).find("Log value axis, as asked (--log-axis)."), std::string::npos);
   }
-  // The transformation page keeps its linear axis and every value.
-  const Walk third = walk(recorded(geoscreen::draw_transformation_page, column));
-  EXPECT_EQ(panel_words(third).find("log axis"), std::string::npos);
 }
 
 // The smallest columns the analysis takes, and one it does not: each page
@@ -745,20 +801,30 @@ class LargeColumn : public ::testing::Test {
 };
 ColumnAnalysis* LargeColumn::column = nullptr;
 
-TEST_F(LargeColumn, PagesDrawAFewThousandSymbolsAndSayTheyAreThinned) {
+// A million distinct values: a point is left out only where a drawn one
+// covers it, so the symbols are few, none of the plotted values lies
+// farther than the spacing from a drawn symbol, and the page says so.
+TEST_F(LargeColumn, PagesDrawOnlyThePointsNotCoveredAndSaySo) {
   ASSERT_GT(column->distinct.size(), 500000u);
   for (const PageFunction page : page_functions) {
     const Walk w = walk(recorded(page, *column));
-    const auto points = std::count_if(w.marks.begin(), w.marks.end(), [](const Mark& m) {
-      return m.colour == geoscreen::colours::points && m.x < geoscreen::page_layout().frame.x1;
-    });
-    EXPECT_EQ(points, geoscreen::max_point_symbols);
-    const std::string plotted = std::to_string(column->distinct.size() - 1);
-    EXPECT_NE(
-        panel_words(w).find("Points: " + std::to_string(geoscreen::max_point_symbols) + " of the " + plotted +
-                            " distinct values are drawn: every one in the tails, the middle thinned evenly."),
-        std::string::npos)
+    std::vector<Mark> points;
+    for (const Mark& m : w.marks)
+      if (m.colour == geoscreen::colours::points && m.x < geoscreen::page_layout().frame.x1) points.push_back(m);
+    EXPECT_LT(points.size(), 3000u);
+    EXPECT_GT(points.size(), 300u);
+    const std::string plotted = std::to_string(column->distinct.size());
+    EXPECT_NE(panel_words(w).find(std::to_string(points.size()) + " of the " + plotted +
+                                  " distinct values are drawn; each other lies within 0.015 in of a drawn one."),
+              std::string::npos)
         << panel_words(w);
+    // Consecutive drawn points: a gap wider than the spacing in both
+    // directions between two of them would hide a value that was left out.
+    // The largest values, which labels point at, are drawn whatever their spacing.
+    for (std::size_t i = 1; i + 2 * geoscreen::labelled_anomalies < points.size(); ++i) {
+      const double dx = points[i].x - points[i - 1].x, dy = points[i].y - points[i - 1].y;
+      EXPECT_GE(std::max(std::fabs(dx), std::fabs(dy)), geoscreen::min_point_spacing - 1e-12);
+    }
   }
 }
 
