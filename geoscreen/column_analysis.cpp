@@ -107,6 +107,8 @@ void enter_censored(Intake& in, Censoring censoring, Engine engine, Counts& coun
   } else if (censoring == Censoring::drop) {
     counts.left_out += static_cast<std::int32_t>(in.censored.size());
   } else if (censoring == Censoring::ros) {
+    // In order, so the regression need not sort them again.
+    sort_with_rows(in.values, in.rows);
     std::vector<stats::CensoredValue> sample;
     for (double v : in.values) sample.push_back({v, false});
     for (const auto& [row, limit] : in.censored) sample.push_back({limit, true});

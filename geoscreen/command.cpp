@@ -7,17 +7,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <thread>
+#include <new>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "geoscreen/html_report.h"
+#include "geoscreen/interruption.h"
 #include "geoscreen/output_folder.h"
 #include "geoscreen/plot_files.h"
 #include "geoscreen/presentation.h"
 #include "geoscreen/result_files.h"
 #include "geoscreen/summary.h"
+#include "geoscreen/terminal_text.h"
 #include "project_version.h"
 
 namespace geoscreen {
@@ -98,8 +101,17 @@ void add_options(CLI::App& app, CommandOptions& o) {
       ->transform(one_of<NegativeRule>(
           {{"value", NegativeRule::value}, {"detection-limit", NegativeRule::detection_limit}}));
   app.add_option("-o,--output", o.output,
-                 "Where the files go (default: STEM-screen in the\ncurrent folder, STEM the table's name without\nits extension)")
+                 "The folder the files go to, replaced whole (default:\nSTEM-screen, STEM the table's name without its\nextension)")
       ->type_name("DIR");
+  app.add_flag("--force", o.force, "Replace the output folder even when geoscreen\ndid not make it");
+  app.add_option("--wait", o.wait_seconds,
+                 "Wait up to S seconds for another run writing the\nsame folder (default 0)")
+      ->type_name("S")
+      ->check(CLI::Range(0.0, 86400.0).description(""));
+  app.add_option("--max-columns", o.max_columns,
+                 fmt::format("Analyse at most N columns (default {})", default_max_columns))
+      ->type_name("N")
+      ->check(CLI::PositiveNumber.description(""));
   app.add_option("--format", o.format, "Standard output: text (the default), csv or json")
       ->type_name("FORMAT")
       ->transform(one_of<OutputFormat>(
@@ -146,18 +158,19 @@ class Messages {
   Messages(bool quiet, std::size_t cells)
       : quiet_(quiet), progress_(!quiet && cells >= progress_cells && isatty(STDERR_FILENO)) {}
 
+  // Names and fields from the table are shown escaped, never raw.
   void note(const std::string& text) const {
-    if (!quiet_) fmt::print(stderr, "geoscreen: {}\n", text);
+    if (!quiet_) write_standard_error("geoscreen: " + terminal_text(text));
   }
   // A note that starts with its place in the table, TABLE:LINE:COLUMN.
   void located_note(const std::string& text) const {
-    if (!quiet_) fmt::print(stderr, "{}\n", text);
+    if (!quiet_) write_standard_error(terminal_text(text));
   }
   void progress(const std::string& text) const {
-    if (progress_) fmt::print(stderr, "\rgeoscreen: {}\x1b[K", text);
+    if (progress_) std::fputs(("\rgeoscreen: " + terminal_text(text) + "\x1b[K").c_str(), stderr);
   }
   void end_progress() const {
-    if (progress_) fmt::print(stderr, "\r\x1b[K");
+    if (progress_) std::fputs("\r\x1b[K", stderr);
   }
 
  private:
@@ -209,27 +222,25 @@ std::vector<ColumnAnalysis> analyse_columns(Table& table, const AnalysisOptions&
 }
 
 // Every file of the output folder is made here, from the one screening,
-// and staged until the commit. The pages and the report are drawn on a
-// thread of their own while the CSV files are written: both only read the
-// screening, and the pages reach the folder only through its scratch
-// folder, made before either starts.
-void write_outputs(OutputFolder& folder, const Screening& screening, const CommandOptions& options) {
+// into its staging folder. The pages and the report are drawn on a thread
+// of their own while the CSV files are written: both only read the
+// screening, and the report draws each column's pages as it reaches it.
+void write_outputs(const OutputFolder& folder, const Screening& screening, const CommandOptions& options) {
   const PageContext context{.table = std::filesystem::path(options.table).filename().string(),
                             .date = run_date(),
                             .log_axis = options.log_axis,
                             .alpha = options.analysis.alpha,
                             .linear_axis = options.linear_axis};
-  const std::filesystem::path scratch =
-      options.plots.format == PlotFormat::none ? std::filesystem::path() : folder.scratch();
-  std::string report;
+  const PageContext named = with_sample_ids(context, screening.table);
   std::exception_ptr failure;
-  std::thread pages([&] {
+  std::thread pages([&, &context = named] {
     try {
-      write_plot_files(scratch, screening, context, options.plots);
-      if (options.html) {
-        const auto svg = svg_pages(screening, context);
-        report = report_html({screening, context, svg});
-      }
+      write_plot_files(folder.staging(), screening, context, options.plots);
+      if (options.html)
+        folder.write(report_file, [&](const OutputFolder::Sink& sink) {
+          const auto column_pages = [&](std::size_t i) { return svg_pages(screening.columns[i], context); };
+          write_report_html({screening, context, column_pages}, sink);
+        });
     } catch (...) {
       failure = std::current_exception();
     }
@@ -242,8 +253,22 @@ void write_outputs(OutputFolder& folder, const Screening& screening, const Comma
   }
   pages.join();
   if (failure) std::rethrow_exception(failure);
-  if (options.html) folder.write(report_file, [&report](const OutputFolder::Sink& sink) { sink(report); });
 }
+
+// What the marker file says: who made the folder, and from what.
+std::string marker_text(const CommandOptions& options) {
+  return fmt::format("geoscreen {}\ntable {}\n", project_version,
+                     terminal_text(options.table == "-" ? "-" : std::filesystem::absolute(options.table).string()));
+}
+
+FolderRules folder_rules(const CommandOptions& options) {
+  FolderRules rules{
+      .marker_text = marker_text(options), .inputs = {}, .force = options.force, .wait_seconds = options.wait_seconds};
+  if (options.table != "-") rules.inputs.emplace_back(options.table);
+  return rules;
+}
+
+void tell(const std::string& text) { write_standard_error("geoscreen: " + terminal_text(text)); }
 
 }  // namespace
 
@@ -278,15 +303,25 @@ std::filesystem::path output_folder_path(const CommandOptions& options) {
   return std::filesystem::path(options.table).stem().string() + "-screen";
 }
 
-int run_screening(const CommandOptions& options) {
+namespace {
+
+// The run from the table to the files and standard output. `table_size`
+// says how far it got, for a message when memory runs out.
+int screen(const CommandOptions& options, std::string& table_size) {
   // Everything is read and analysed before the folder is touched, so a bad
   // table leaves it as it was.
   ReadResult read = read_table(options.table, options.choice, options.read);
   if (read.error) {
-    std::fprintf(stderr, "%s\n", read.error->to_string().c_str());
+    write_standard_error(terminal_text(read.error->to_string()));
     return exit_usage_or_input_error;
   }
   Table& table = *read.table;
+  table_size = fmt::format(" ({} rows x {} columns)", table.lines.size(), table.names.size());
+  if (table.columns.size() > options.max_columns) {
+    tell(fmt::format("{}: {} columns to analyse, more than {}; --max-columns N allows more", options.table,
+                     table.columns.size(), options.max_columns));
+    return exit_usage_or_input_error;
+  }
   const Messages messages(options.quiet, table.lines.size() * table.names.size());
   for (const auto& note : table.left_out) messages.located_note(note);
   const std::vector<ColumnAnalysis> analyses = analyse_columns(table, options.analysis, messages);
@@ -296,29 +331,55 @@ int run_screening(const CommandOptions& options) {
   if (analyses.empty()) messages.note("no column of numbers to analyse");
 
   try {
-    OutputFolder folder(output_folder_path(options));
+    OutputFolder folder(output_folder_path(options), folder_rules(options));
     messages.progress("writing the files");
     write_outputs(folder, Screening{table, analyses, file_stems(analyses)}, options);
-    folder.commit();
     messages.end_progress();
+    // Standard output before the commit: when it cannot be written the
+    // folder stays as it was, as after any other error.
+    if (!write_standard_output(standard_output(options.format, table, analyses))) return exit_usage_or_input_error;
+    folder.commit();
   } catch (const OutputError& e) {
     messages.end_progress();
-    std::fprintf(stderr, "geoscreen: %s\n", e.what());
+    tell(e.what());
     return exit_usage_or_input_error;
   }
-
-  const std::string out = standard_output(options.format, table, analyses);
-  std::fwrite(out.data(), 1, out.size(), stdout);
   const bool all_analysed = std::all_of(analyses.begin(), analyses.end(), [](const ColumnAnalysis& a) {
     return a.analysed || a.expected_not_analysed;
   });
   return all_analysed ? exit_all_analysed : exit_some_not_analysed;
 }
 
+}  // namespace
+
+int run_screening(const CommandOptions& options) {
+  std::string table_size;
+  try {
+    return screen(options, table_size);
+  } catch (const std::bad_alloc&) {
+    // The output folder, if made, is gone with the unwinding.
+    tell(fmt::format("not enough memory to {} {}{}", table_size.empty() ? "read" : "screen", options.table,
+                     table_size));
+  } catch (const std::exception& e) {
+    tell(e.what());
+  }
+  return exit_usage_or_input_error;
+}
+
 int geoscreen_main(int argc, const char* const* argv) {
-  auto parsed = parse_command_line(argc, argv);
-  if (const int* status = std::get_if<int>(&parsed)) return *status;
-  return run_screening(std::get<CommandOptions>(parsed));
+  hold_standard_descriptors();
+  handle_interruptions();
+  int status = exit_usage_or_input_error;
+  try {
+    auto parsed = parse_command_line(argc, argv);
+    if (const int* done = std::get_if<int>(&parsed))
+      status = *done;
+    else
+      status = run_screening(std::get<CommandOptions>(parsed));
+  } catch (const std::bad_alloc&) {
+    tell("not enough memory");
+  }
+  return close_standard_streams(status);
 }
 
 }  // namespace geoscreen

@@ -19,6 +19,10 @@ inline constexpr int exit_all_analysed = 0;
 inline constexpr int exit_some_not_analysed = 1;
 inline constexpr int exit_usage_or_input_error = 2;
 
+// At most this many columns are analysed unless --max-columns says more:
+// each makes five files or more.
+inline constexpr std::size_t default_max_columns = 2000;
+
 struct CommandOptions {
   std::string table;  // as given
   ColumnChoice choice;
@@ -31,6 +35,9 @@ struct CommandOptions {
   bool linear_axis = false;  // a linear value axis on every page
   bool html = false;      // report.html too
   bool quiet = false;
+  bool force = false;          // replace an output folder geoscreen did not make
+  double wait_seconds = 0;     // for another run writing the same folder
+  std::size_t max_columns = default_max_columns;  // columns to analyse, at most
 };
 
 // The options of a command line, or the exit status when the line ends

@@ -107,9 +107,10 @@ std::string link(std::string_view file) {
 
 class Writer {
  public:
-  explicit Writer(const ReportInput& input) : in_(input), s_(input.screening) {}
+  Writer(const ReportInput& input, const std::function<void(std::string_view)>& sink)
+      : in_(input), s_(input.screening), sink_(sink) {}
 
-  std::string document() {
+  void document() {
     const std::string table_name = html_escape(in_.context.table);
     put("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n");
     put("<meta http-equiv=\"Content-Security-Policy\" content=\"{}\">\n", content_policy);
@@ -124,13 +125,21 @@ class Writer {
     for (std::size_t i = 0; i < s_.columns.size(); ++i) column(i);
     put("<footer><p class=\"note\">{}, {}</p></footer>\n</body>\n</html>\n", html_escape(program_line()),
         html_escape(in_.context.date));
-    return std::move(out_);
+    flush();
   }
 
  private:
+  // Written out in pieces of about this size.
+  static constexpr std::size_t piece = 64 * 1024;
+
   template <typename... Args>
   void put(fmt::format_string<Args...> format, Args&&... args) {
     fmt::format_to(std::back_inserter(out_), format, std::forward<Args>(args)...);
+    if (out_.size() >= piece) flush();
+  }
+  void flush() {
+    if (!out_.empty()) sink_(out_);
+    out_.clear();
   }
 
   std::size_t analysed_count() const {
@@ -202,7 +211,7 @@ class Writer {
 
   void pages(std::size_t i) {
     const std::string& stem = s_.stems[i];
-    const auto& documents = in_.pages[i];
+    const std::vector<std::string> documents = in_.pages(i);
     for (std::size_t p = 0; p < documents.size(); ++p) {
       const std::string label =
           fmt::format("{}, page {} of {}", analysed_name(s_.columns[i]), p + 1, documents.size());
@@ -240,6 +249,7 @@ class Writer {
 
   const ReportInput& in_;
   const Screening& s_;
+  const std::function<void(std::string_view)>& sink_;
   std::string out_;
 };
 
@@ -313,6 +323,14 @@ std::string inline_svg(std::string_view document, std::string_view prefix, std::
   return out;
 }
 
-std::string report_html(const ReportInput& input) { return Writer(input).document(); }
+void write_report_html(const ReportInput& input, const std::function<void(std::string_view)>& sink) {
+  Writer(input, sink).document();
+}
+
+std::string report_html(const ReportInput& input) {
+  std::string text;
+  write_report_html(input, [&text](std::string_view bytes) { text.append(bytes); });
+  return text;
+}
 
 }  // namespace geoscreen

@@ -5,6 +5,8 @@
 // links to, beside it in the output folder.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,14 +35,19 @@ inline constexpr std::size_t listed_anomalies = 1000;
 struct ReportInput {
   const Screening& screening;
   const PageContext& context;  // the table's name and the run's date, as the pages show them
-  // Per column, in the screening's order: its pages as SVG documents
-  // (none for a column not analysed).
-  const std::vector<std::vector<std::string>>& pages;
+  // Column i's pages as SVG documents (none for a column not analysed),
+  // asked for once a column in the screening's order, as the report reaches
+  // it: so the pages can be drawn as they are written, one column's at a time.
+  std::function<std::vector<std::string>(std::size_t i)> pages;
 };
 
 inline constexpr const char* report_file = "report.html";
 
-// The whole report.html.
+// Writes report.html to `sink` as it goes, in pieces of some tens of
+// kilobytes: it never holds more than one column's pages.
+void write_report_html(const ReportInput& input, const std::function<void(std::string_view)>& sink);
+
+// The whole report.html in one string.
 std::string report_html(const ReportInput& input);
 
 }  // namespace geoscreen

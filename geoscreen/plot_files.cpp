@@ -19,7 +19,7 @@ std::unique_ptr<CairoDevice> open_device(const std::filesystem::path& folder, co
                                          int dots_per_inch) {
   std::string error;
   auto device = CairoDevice::open((folder / name).string(), error,
-                                  {.page = page_size, .dots_per_inch = dots_per_inch, .quick_png = true});
+                                  {.page = page_size, .dots_per_inch = dots_per_inch, .quick_png = true, .new_files_only = true});
   if (!device) throw OutputError(error);
   return device;
 }
@@ -27,16 +27,6 @@ std::unique_ptr<CairoDevice> open_device(const std::filesystem::path& folder, co
 void finish(CairoDevice& device) {
   device.close();
   if (const std::string error = device.error(); !error.empty()) throw OutputError(error);
-}
-
-// The context with the table's sample ids for the pages' labels.
-PageContext with_ids(const PageContext& context, const Screening& screening) {
-  PageContext named = context;
-  if (!named.sample_id)
-    named.sample_id = [&table = screening.table](std::int32_t row) {
-      return std::visit([](auto id) { return fmt::format("{}", id); }, row_id(table, row));
-    };
-  return named;
 }
 
 std::string_view extension(PlotFormat format) {
@@ -51,10 +41,17 @@ std::string_view extension(PlotFormat format) {
 
 }  // namespace
 
+PageContext with_sample_ids(const PageContext& context, const Table& table) {
+  PageContext named = context;
+  named.sample_id = [&table](std::int32_t row) {
+    return std::visit([](auto id) { return fmt::format("{}", id); }, row_id(table, row));
+  };
+  return named;
+}
+
 void write_plot_files(const std::filesystem::path& folder, const Screening& screening,
-                      const PageContext& page_context, const PlotOptions& options) {
+                      const PageContext& context, const PlotOptions& options) {
   if (options.format == PlotFormat::none) return;
-  const PageContext context = with_ids(page_context, screening);
   const auto columns = screening.columns.size();
   if (options.format == PlotFormat::pdf) {
     auto device = open_device(folder, plots_pdf, options.dots_per_inch);
@@ -73,16 +70,12 @@ void write_plot_files(const std::filesystem::path& folder, const Screening& scre
   }
 }
 
-std::vector<std::vector<std::string>> svg_pages(const Screening& screening, const PageContext& page_context) {
-  const PageContext context = with_ids(page_context, screening);
-  std::vector<std::vector<std::string>> pages(screening.columns.size());
-  for (std::size_t i = 0; i < screening.columns.size(); ++i) {
-    if (!screening.columns[i].analysed) continue;
-    auto device = CairoDevice::svg_in_memory({.page = page_size});
-    draw_column_pages(*device, screening.columns[i], context);
-    device->close();
-    for (int page = 1; page <= device->pages_kept(); ++page) pages[i].push_back(device->page_svg(page));
-  }
+std::vector<std::string> svg_pages(const ColumnAnalysis& column, const PageContext& context) {
+  auto device = CairoDevice::svg_in_memory({.page = page_size});
+  draw_column_pages(*device, column, context);
+  device->close();
+  std::vector<std::string> pages;
+  for (int page = 1; page <= device->pages_kept(); ++page) pages.push_back(device->page_svg(page));
   return pages;
 }
 

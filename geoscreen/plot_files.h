@@ -24,16 +24,18 @@ struct PlotOptions {
 // The file name of the PDF holding every analysed column's pages.
 inline constexpr const char* plots_pdf = "plots.pdf";
 
+// The context with the table's ids for the labels of the largest
+// anomalies; the table must outlive it.
+PageContext with_sample_ids(const PageContext& context, const Table& table);
+
 // Writes the pages of every analysed column, in table order, into
-// `folder` (the output folder's scratch, from where its commit moves
-// them): all of them in plots.pdf, or NAME-1.svg ... NAME-3.svg (or .png),
-// NAME the column's file stem; nothing with PlotFormat::none. Throws
-// OutputError.
+// `folder` (the output folder's staging folder), each file made new: all of
+// them in plots.pdf, or NAME-1.svg ... NAME-3.svg (or .png), NAME the
+// column's file stem; nothing with PlotFormat::none. Throws OutputError.
 void write_plot_files(const std::filesystem::path& folder, const Screening& screening,
                       const PageContext& context, const PlotOptions& options);
 
-// Each column's pages as SVG documents, in the screening's order (none
-// for a column not analysed).
-std::vector<std::vector<std::string>> svg_pages(const Screening& screening, const PageContext& context);
+// An analysed column's pages as SVG documents.
+std::vector<std::string> svg_pages(const ColumnAnalysis& column, const PageContext& context);
 
 }  // namespace geoscreen

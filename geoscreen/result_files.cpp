@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "geoscreen/summary.h"
@@ -26,6 +27,7 @@ std::string safe_stem(std::string_view name, std::size_t position) {
   }
   if (!stem.empty() && stem.front() == '.') stem.front() = '_';
   if (stem.empty() || stem == "_") stem = "column_" + std::to_string(position + 1);
+  stem.resize(std::min(stem.size(), max_stem_bytes));
   return stem;
 }
 
@@ -67,13 +69,24 @@ std::vector<std::string> file_stems(const std::vector<ColumnAnalysis>& columns) 
     own.insert(lower(bases.back()));
   }
   std::vector<std::string> stems;
-  std::set<std::string> taken;  // lower case
+  std::set<std::string> taken;             // lower case
+  std::map<std::string, int> next_suffix;  // per base, lower case: the first number not yet tried
   for (const std::string& base : bases) {
-    // A numbered stem is never another column's own: a column "a_2" keeps
-    // a_2.*, and the second "a" goes on to a_3.
     std::string stem = base;
-    for (int suffix = 2; taken.contains(lower(stem)) || (stem != base && own.contains(lower(stem))); ++suffix)
-      stem = base + "_" + std::to_string(suffix);
+    if (taken.contains(lower(base))) {
+      // A numbered stem is never another column's own: a column "a_2"
+      // keeps a_2.*, and the second "a" goes on to a_3. Each base's numbers
+      // are tried once each, so N columns of one name are named in
+      // O(N log N), and the base is cut so that the number fits.
+      int& suffix = next_suffix.try_emplace(lower(base), 2).first->second;
+      for (;; ++suffix) {
+        const std::string number = "_" + std::to_string(suffix);
+        stem = base.substr(0, max_stem_bytes - number.size()) + number;
+        const std::string key = lower(stem);
+        if (!taken.contains(key) && !own.contains(key)) break;
+      }
+      ++suffix;
+    }
     taken.insert(lower(stem));
     stems.push_back(std::move(stem));
   }
@@ -104,7 +117,7 @@ IdFields::IdFields(const Table& table) {
   starts_.push_back(text_.size());
 }
 
-void write_result_files(OutputFolder& folder, const Screening& screening) {
+void write_result_files(const OutputFolder& folder, const Screening& screening) {
   const auto csv_file = [&folder](const std::string& name, const auto& content) {
     folder.write(name, [&content](const CsvWriter::Sink& sink) {
       CsvWriter out(sink);

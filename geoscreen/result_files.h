@@ -30,12 +30,16 @@ inline constexpr const char* summary_file = "summary.csv";
 inline constexpr const char* anomalies_file = "anomalies.csv";
 inline constexpr const char* thresholds_file = "thresholds.csv";
 
+// A file-name stem is at most this long, so that a long column name never
+// makes a name the file system refuses.
+inline constexpr std::size_t max_stem_bytes = 100;
+
 // One file-name stem per column, in the same order: the name with every
 // run of characters other than letters, digits, '.', '_' and '-' made one
-// '_', no leading '.', never empty, and unique without regard to letter
-// case (a second "Cu" or "cu" becomes "Cu_2", or "Cu_3" when a column is
-// named "Cu_2"), so the names stay apart on every file system and no
-// column's files bear another column's name.
+// '_', no leading '.', never empty, cut to max_stem_bytes, and unique
+// without regard to letter case (a second "Cu" or "cu" becomes "Cu_2", or
+// "Cu_3" when a column is named "Cu_2"), so the names stay apart on every
+// file system and no column's files bear another column's name.
 std::vector<std::string> file_stems(const std::vector<ColumnAnalysis>& columns);
 
 // A column's three files, from its stem: NAME.edf.csv, NAME.jumps.csv and
@@ -67,9 +71,9 @@ class IdFields {
   std::vector<std::size_t> starts_;  // one per row, and the end
 };
 
-// Stages summary.csv, anomalies.csv and the three files of every
-// analysed column in the folder (nothing for a column not analysed).
-void write_result_files(OutputFolder& folder, const Screening& screening);
+// Writes summary.csv, anomalies.csv and the three files of every analysed
+// column into the folder's staging folder (nothing for a column not analysed).
+void write_result_files(const OutputFolder& folder, const Screening& screening);
 
 void write_summary_csv(CsvWriter& out, const std::vector<ColumnAnalysis>& columns);
 // column,id,value,exceeds,rank: the samples above each column's chosen

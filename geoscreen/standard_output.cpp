@@ -2,13 +2,21 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "geoscreen/csv_writer.h"
 #include "geoscreen/result_files.h"
 #include "geoscreen/summary.h"
+#include "geoscreen/terminal_text.h"
 
 namespace geoscreen {
 
@@ -79,14 +87,14 @@ std::string summary_text(const std::vector<ColumnAnalysis>& columns) {
   for (const auto& analysis : columns) {
     const auto values = summary_values(analysis);
     std::vector<std::string> cells;
-    for (const auto& column : text_columns) cells.push_back(readable(values[column.field]));
-    cells[0] = analysed_name(analysis);
+    for (const auto& column : text_columns) cells.push_back(terminal_text(readable(values[column.field])));
+    cells[0] = terminal_text(analysed_name(analysis));
     if (analysis.analysed) {
       cells.push_back(fmt::format("{} {}", analysis.anomalies.size(), threshold_name(analysis.threshold_method)));
-      cells.push_back(analysis.status);
+      cells.push_back(terminal_text(analysis.status));
     } else {
       cells.resize(counts_end);
-      cells.push_back("not analysed: " + analysis.status);
+      cells.push_back("not analysed: " + terminal_text(analysis.status));
     }
     rows.push_back(std::move(cells));
   }
@@ -111,8 +119,8 @@ std::string summary_text(const std::vector<ColumnAnalysis>& columns) {
   }
   for (const auto& analysis : columns)
     if (!analysis.median_2mad_reason.empty())
-      text += fmt::format("{}: no median + 2 MAD threshold: {}\n", analysed_name(analysis),
-                          analysis.median_2mad_reason);
+      text += fmt::format("{}: no median + 2 MAD threshold: {}\n", terminal_text(analysed_name(analysis)),
+                          terminal_text(analysis.median_2mad_reason));
   return text;
 }
 
@@ -149,6 +157,58 @@ std::string standard_output(OutputFormat format, const Table& table, const std::
     case OutputFormat::text: break;
   }
   return summary_text(columns);
+}
+
+void hold_standard_descriptors() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open gives the lowest free number, which is fd.
+    const int held = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (held != fd && held >= 0) close(held);
+  }
+}
+
+namespace {
+bool output_failure_told = false;
+
+void tell_output_failure(int error) {
+  if (output_failure_told) return;
+  write_standard_error(std::string("geoscreen: cannot write standard output: ") + std::strerror(error));
+  output_failure_told = true;
+}
+}  // namespace
+
+bool write_standard_output(std::string_view bytes) {
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0) return true;
+  tell_output_failure(errno != 0 ? errno : EIO);
+  return false;
+}
+
+void write_standard_error(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
+}
+
+int close_standard_streams(int status) {
+  // What the option parser printed went through std::cout and std::cerr,
+  // which write through stdout and stderr.
+  std::cout.flush();
+  errno = 0;
+  const bool out_failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || !std::cout.good();
+  const int out_error = errno;
+  // Only closing tells some file systems' errors; the FILE stays for
+  // the exit's flush, which finds nothing left to write.
+  const bool out_close_failed = close(STDOUT_FILENO) != 0 && errno != EBADF;
+  if (out_failed || out_close_failed) {
+    tell_output_failure(out_error != 0 ? out_error : errno != 0 ? errno : EIO);
+    status = 2;
+  }
+  // Standard error stays open: it is unbuffered, so every failure to write
+  // it is already known, and what reports at the exit still needs it.
+  std::cerr.flush();
+  if (std::fflush(stderr) != 0 || std::ferror(stderr) != 0 || !std::cerr.good()) status = 2;
+  return status;
 }
 
 }  // namespace geoscreen

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "geoscreen/column_analysis.h"
@@ -26,5 +27,23 @@ std::string summary_json(const Table& table, const std::vector<ColumnAnalysis>& 
 std::string summary_csv(const std::vector<ColumnAnalysis>& columns);
 
 std::string standard_output(OutputFormat format, const Table& table, const std::vector<ColumnAnalysis>& columns);
+
+// Takes /dev/null, opened the wrong way round, for any of descriptors 0, 1
+// and 2 that is closed: no file the run opens gets their numbers, and
+// writing to a closed standard output fails as it should.
+void hold_standard_descriptors();
+
+// Writes bytes to standard output and flushes it; false, after saying so
+// on standard error, when they could not all be written.
+bool write_standard_output(std::string_view bytes);
+
+// Writes one line (a line feed is added) to standard error; a failure is
+// only remembered, for close_standard_streams.
+void write_standard_error(std::string_view line);
+
+// Flushes and closes standard output, flushes standard error; returns
+// `status`, or 2 when either could not take everything it was given (said
+// on standard error while it still takes it).
+int close_standard_streams(int status);
 
 }  // namespace geoscreen

@@ -4,7 +4,9 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <csetjmp>
 #include <cctype>
@@ -131,8 +133,16 @@ constexpr double measuring_size = 1000.0;
 // the system's own reason ("Permission denied", "No space left on device").
 class OutputFile {
  public:
-  explicit OutputFile(std::string path) : path_(std::move(path)) {
-    file_ = std::fopen(path_.c_str(), "wb");
+  // A new file only, when asked: then nothing already at the name (a file,
+  // a link planted there) is written through.
+  OutputFile(std::string path, bool new_only) : path_(std::move(path)) {
+    if (!new_only) {
+      file_ = std::fopen(path_.c_str(), "wb");
+    } else if (const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+               fd >= 0) {
+      file_ = fdopen(fd, "wb");
+      if (file_ == nullptr) close(fd);
+    }
     if (file_ == nullptr) fail();
   }
   ~OutputFile() { finish(); }
@@ -224,6 +234,7 @@ struct CairoDevice::State {
   PageSize size = pen_library_page;
   int dots_per_inch = image_dots_per_inch;
   bool quick_png = false;
+  bool new_files_only = false;
   PathParts name;
   cairo_surface_t* surface = nullptr;  // the PDF, or the current page's surface
   cairo_t* cr = nullptr;
@@ -309,13 +320,14 @@ std::unique_ptr<CairoDevice> CairoDevice::open(const std::string& path, std::str
   state->size = options.page;
   state->dots_per_inch = options.dots_per_inch;
   state->quick_png = options.quick_png;
+  state->new_files_only = options.new_files_only;
   state->name = split_extension(path);
   const std::string extension = lower(state->name.extension);
   state->format = extension == ".png"   ? Format::Png
                   : extension == ".svg" ? Format::Svg
                                         : Format::Pdf;
   if (state->format == Format::Pdf) {
-    state->file = std::make_unique<OutputFile>(path);
+    state->file = std::make_unique<OutputFile>(path, state->new_files_only);
     if (!state->file->error().empty()) {
       error = state->file->error();
       return nullptr;
@@ -358,7 +370,7 @@ void CairoDevice::begin_page() {
     case Format::Pdf:
       break;
     case Format::Svg:
-      s.file = std::make_unique<OutputFile>(s.page_file_name());
+      s.file = std::make_unique<OutputFile>(s.page_file_name(), s.new_files_only);
       s.surface = cairo_svg_surface_create_for_stream(OutputFile::write, s.file.get(),
                                                       s.size.width * points_per_inch,
                                                       s.size.height * points_per_inch);
@@ -530,7 +542,7 @@ void CairoDevice::end_page() {
       s.surface = nullptr;
       break;
     case Format::Png: {
-      s.file = std::make_unique<OutputFile>(s.page_file_name());
+      s.file = std::make_unique<OutputFile>(s.page_file_name(), s.new_files_only);
       const cairo_status_t status =
           s.quick_png ? write_png(s.surface, *s.file)
                       : cairo_surface_write_to_png_stream(s.surface, OutputFile::write, s.file.get());

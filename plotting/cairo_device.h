@@ -24,6 +24,9 @@ struct CairoOptions {
   // half the time, but other bytes than cairo's own writer gives, which the
   // interactive analysis keeps so that its plot files stay as they were.
   bool quick_png = false;
+  // Files are made new (O_CREAT | O_EXCL | O_NOFOLLOW): a name already
+  // taken, by a file or a link, is an error instead of being written over.
+  bool new_files_only = false;
 };
 
 class CairoDevice : public Device {

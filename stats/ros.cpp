@@ -123,8 +123,10 @@ std::optional<RosImputation> ros_impute(std::span<const CensoredValue> values) {
   // Step 1: the detected values and the limits, each ascending.
   std::vector<double> detected, limits;
   for (const CensoredValue& v : values) (v.censored ? limits : detected).push_back(v.value);
-  std::sort(detected.begin(), detected.end());
-  std::sort(limits.begin(), limits.end());
+  // A caller that hands them in order (a long column, sorted already) pays
+  // one pass here, not a sort.
+  for (std::vector<double>* side : {&detected, &limits})
+    if (!std::is_sorted(side->begin(), side->end())) std::sort(side->begin(), side->end());
 
   const std::vector<LimitRow> rows = limit_rows(detected, limits);
 

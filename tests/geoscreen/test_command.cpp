@@ -138,7 +138,7 @@ TEST_F(SoilRun, TheFolderHoldsTheSummaryTheAnomaliesAndThreeFilesPerAnalysedColu
   EXPECT_EQ(run_.status, 1) << run_.err;  // Cr could not be analysed
   const std::set<std::string> expected = {"summary.csv", "anomalies.csv", "Cu.edf.csv", "Cu.jumps.csv",
                                           "Cu.sorted.csv", "Zn.edf.csv",  "Zn.jumps.csv", "Zn.sorted.csv",
-                                          "thresholds.csv", "plots.pdf", ".geoscreen-files"};
+                                          "thresholds.csv", "plots.pdf", ".geoscreen"};
   EXPECT_EQ(files_in(folder_.path() / "soil-screen"), expected);
 
   struct Case { const char* name; const char* header; std::size_t rows; };
@@ -364,7 +364,8 @@ TEST(Command, HelpAndVersion) {
   ScratchFolder folder;
   const ProgramRun help = geoscreen(folder, {"--help"});
   for (const char* option : {"--column", "--id", "--log", "--detection-limit", "--negatives", "--output",
-                             "--format", "--alpha", "--delimiter", "--no-header", "--quiet", "--version"})
+                             "--format", "--alpha", "--delimiter", "--no-header", "--quiet", "--version", "--force",
+                             "--wait", "--max-columns"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   const ProgramRun version = geoscreen(folder, {"--version"});
   EXPECT_EQ(version.out.rfind("geoscreen ", 0), 0u) << version.out;
@@ -425,6 +426,53 @@ TEST(Command, AZeroMadLeavesMedianPlusTwoMadEmptyAndSaysWhy) {
   EXPECT_TRUE(nlohmann::json::parse(json.out)["columns"][0]["median_2mad"].is_null());
 }
 
+// Values below detection: imputed by ROS where it applies (the sorted
+// listing then gives a censored sample its limit and no value, and no
+// censored sample is an anomaly), half the limit with a note where it does
+// not, and a column with nothing above its limit is said to be so, with
+// no failure.
+TEST(Command, ValuesBelowDetectionByTheColumnsRule) {
+  ScratchFolder folder;
+  // Hg: 4 of 12 below 0.5 and 8 detected; As: 2 detected of 12; Sb: all
+  // below 0.2.
+  std::string table = "id,Hg,As,Sb\n";
+  const char* hg[] = {"<0.5", "0.8", "<0.5", "1.2", "0.6", "<0.5", "2.5", "0.9", "<0.5", "0.7", "1.1", "40"};
+  for (int i = 0; i < 12; ++i)
+    table += "s" + std::to_string(i + 1) + "," + hg[i] + "," + (i < 2 ? std::to_string(3 + i) : "<1") + ",<0.2\n";
+  folder.write("lab.csv", table);
+  const ProgramRun run = geoscreen(folder, {"-i", "id", "--plots", "none", "lab.csv"});
+  ASSERT_EQ(run.status, 0) << run.err;  // Sb, not analysed, is no failure
+  const std::string summary = folder.read("lab-screen/summary.csv");
+  EXPECT_EQ(summary_row(summary, "Hg").at("censoring"), "ros");
+  EXPECT_EQ(summary_row(summary, "Hg").at("below_detection"), "4");
+  EXPECT_EQ(summary_row(summary, "Hg").at("n"), "12");
+  EXPECT_EQ(summary_row(summary, "As").at("censoring"), "half");
+  EXPECT_EQ(summary_row(summary, "Sb").at("status"), "all 12 values below the detection limit 0.2");
+  EXPECT_NE(run.err.find("geoscreen: As: values below detection entered as half their limit: no regression on "
+                         "order statistics with fewer than 3 values above their limits\n"),
+            std::string::npos)
+      << run.err;
+  // The four censored samples, lowest in the listing, have their limit and
+  // no value of their own.
+  const auto sorted = csv_rows(folder.read("lab-screen/Hg.sorted.csv"));
+  ASSERT_EQ(sorted.size(), 13u);
+  std::set<std::string> censored;
+  for (std::size_t i = 1; i <= 4; ++i) {
+    EXPECT_EQ(sorted[i][1], "") << i;
+    EXPECT_EQ(sorted[i][2], "0.5") << i;
+    censored.insert(sorted[i][0]);
+  }
+  EXPECT_EQ(censored, (std::set<std::string>{"s1", "s3", "s6", "s9"}));
+  EXPECT_EQ(sorted[5], (std::vector<std::string>{"s5", "0.6", ""}));
+  for (const std::string& id : censored) EXPECT_EQ(folder.read("lab-screen/anomalies.csv").find("Hg," + id + ","), std::string::npos);
+  EXPECT_NE(folder.read("lab-screen/anomalies.csv").find("Hg,s12,40,"), std::string::npos);
+
+  // Asked for by name, a rule holds for every column.
+  ASSERT_EQ(geoscreen(folder, {"-i", "id", "-c", "Hg", "--detection-limit", "half", "--plots", "none", "lab.csv"}).status,
+            0);
+  EXPECT_EQ(lines_of(folder.read("lab-screen/Hg.sorted.csv"))[1], "s1,0.25,0.5");
+}
+
 // Under --log every output says that the values are logarithms: the JSON
 // by a key of its own, the text table by the column's name; and the fence
 // on the logarithms of logarithms is left empty.
@@ -445,7 +493,8 @@ TEST(Command, LogarithmsAreNamedAsSuch) {
 
 // Run again into the same folder with fewer columns and no pages, the
 // folder holds that run's files only: Zn's files, the pages and the report
-// of the first run go, a file of the user's stays.
+// of the first run go, and so does a file put in the folder since, which
+// is geoscreen's whole.
 TEST(Command, ARerunWithFewerColumnsLeavesNoFilesOfTheEarlierRun) {
   ScratchFolder folder;
   folder.write("soil.csv", soil);
@@ -458,7 +507,7 @@ TEST(Command, ARerunWithFewerColumnsLeavesNoFilesOfTheEarlierRun) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(files_in(folder.path() / "out"),
             (std::set<std::string>{"summary.csv", "anomalies.csv", "Cu.edf.csv", "Cu.jumps.csv", "Cu.sorted.csv",
-                                   "thresholds.csv", "notes.txt", ".geoscreen-files"}));
+                                   "thresholds.csv", ".geoscreen"}));
 }
 
 // The table "-" is standard input: the same files as the table read from

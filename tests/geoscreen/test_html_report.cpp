@@ -99,7 +99,7 @@ struct Fixture {
   std::string report() const {
     const Screening screening{table, columns, file_stems(columns)};
     const PageContext context{.table = "<survey> & co.csv", .date = "2026-12-24"};
-    return report_html({screening, context, pages});
+    return report_html({screening, context, [this](std::size_t i) { return pages[i]; }});
   }
 };
 
@@ -203,6 +203,37 @@ TEST(HtmlReport, LongListsOfAnomaliesStopAtTheLimitAndPointToTheFile) {
   f.columns[0].anomalies.clear();
   EXPECT_NE(f.report().find("<h3>Anomalies: 0 above the Tukey fence</h3>\n<p>No value is above the threshold.</p>"),
             std::string::npos);
+}
+
+// The report is written as it goes: a column's pages are asked for once,
+// in order, only when the report reaches that column, and everything
+// before them has gone to the sink by then; so at most one column's pages
+// are held, however many columns there are.
+TEST(HtmlReport, PagesAreAskedForOneColumnAtATimeAsTheReportReachesThem) {
+  Fixture f;
+  f.columns.push_back(f.columns[0]);
+  f.columns.back().name = "Zn";
+  f.pages.push_back(f.pages[0]);
+  const Screening screening{f.table, f.columns, file_stems(f.columns)};
+  const PageContext context{.table = "survey.csv", .date = "2026-12-24"};
+  std::string written;
+  std::vector<std::size_t> asked;
+  std::vector<std::size_t> written_when_asked;
+  const auto pages = [&](std::size_t i) {
+    asked.push_back(i);
+    written_when_asked.push_back(written.size());
+    return f.pages[i];
+  };
+  // Pieces are some tens of kilobytes: pages of that size make the report
+  // flush before each column.
+  for (auto& column_pages : f.pages)
+    for (auto& page : column_pages) page.insert(page.find("<defs>"), std::string(70 * 1024, ' '));
+  write_report_html({screening, context, pages}, [&](std::string_view piece) { written.append(piece); });
+  EXPECT_EQ(asked, (std::vector<std::size_t>{0, 2}));  // Au, not analysed, has none
+  ASSERT_EQ(written_when_asked.size(), 2u);
+  // When Zn's pages are asked for, Cu's have been written.
+  EXPECT_GT(written_when_asked[1], written.find("<h2>Cu &lt;ppm&gt;</h2>") + 3 * 70 * 1024);
+  EXPECT_EQ(written, report_html({screening, context, [&](std::size_t i) { return f.pages[i]; }}));
 }
 
 }  // namespace

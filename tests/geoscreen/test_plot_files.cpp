@@ -1,8 +1,8 @@
 // End-to-end runs with pages and the report: which files each --plots
 // choice writes and how many pages they hold, the PNG resolution, the
 // report beside them, the same bytes on a rerun with the same date, and a
-// page file that cannot be put in place failing the run without leaving
-// a temporary file behind.
+// page file that cannot be written failing the run without leaving
+// anything behind.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -36,12 +36,12 @@ class PagesRun : public ::testing::Test {
     return test_support::run_program(arguments, "", folder_.path(), {{"SOURCE_DATE_EPOCH", date_epoch}});
   }
   // The files of the output folder that are not the CSV results (nor the
-  // list of the run's files).
+  // marker that geoscreen made the folder).
   std::set<std::string> page_files(const std::string& out = "out") const {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder_.path() / out)) {
       const std::string name = entry.path().filename().string();
-      if (!name.ends_with(".csv") && name != ".geoscreen-files") names.insert(name);
+      if (!name.ends_with(".csv") && name != ".geoscreen") names.insert(name);
     }
     return names;
   }
@@ -117,14 +117,19 @@ TEST_F(PagesRun, TheSameDateGivesTheSameBytes) {
     EXPECT_EQ(folder_.read(std::string("first/") + name), folder_.read(std::string("second/") + name)) << name;
 }
 
-TEST_F(PagesRun, APageThatCannotBePutInPlaceFailsTheRunAndLeavesNoTemporaryFile) {
-  // A folder where Sb's second page must go: the rename onto it fails.
-  fs::create_directories(folder_.path() / "out" / "Sb-2.png" / "in-the-way");
-  const ProgramRun failed = run({"--plots", "png"});
+// A page that cannot be written (here past a file-size limit of 20 KB,
+// which the small CSV files are not) fails the run naming the page; the
+// target is not made and nothing is left beside it but the lock file.
+TEST_F(PagesRun, APageThatCannotBeWrittenFailsTheRunAndLeavesNothing) {
+  const ProgramRun failed = test_support::run_program(
+      {"/bin/bash", "-c", "ulimit -f 20; trap '' XFSZ; exec \"$0\" \"$@\"", GEOSCREEN_BIN, "soil.csv", "-i", "sample", "-o",
+       "out", "-q", "--plots", "png"},
+      "", folder_.path());
   EXPECT_EQ(failed.status, 2);
-  EXPECT_NE(failed.err.find("Sb-2.png"), std::string::npos) << failed.err;
-  for (const auto& entry : fs::directory_iterator(folder_.path() / "out"))
-    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+  EXPECT_NE(failed.err.find("-1.png: File too large"), std::string::npos) << failed.err;
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder_.path())) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"soil.csv", ".out.geoscreen.lock"}));
 }
 
 // The value axis of the two distribution pages, not the transformation's.

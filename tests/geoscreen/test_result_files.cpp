@@ -4,7 +4,10 @@
 // all-or-nothing commit.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -94,9 +97,9 @@ TEST(CsvWriter, RunsOfEqualFloatsAndTheirNeighbours) {
             "0.5,0.5,0,-0,-0,0,,,0.5,0.1,0.1,0.1\n");
 }
 
-std::vector<ColumnAnalysis> named(std::initializer_list<const char*> names) {
+std::vector<ColumnAnalysis> named(const std::vector<std::string>& names) {
   std::vector<ColumnAnalysis> columns;
-  for (const char* name : names) {
+  for (const std::string& name : names) {
     columns.emplace_back();
     columns.back().name = name;
   }
@@ -113,6 +116,29 @@ TEST(FileStems, SafeForFileNamesAndUniqueInAnyLetterCase) {
   // Made unique by the reader, the names a, a, A, " a " come as a, a_2, A,
   // a_3: A's files are not a_3's.
   EXPECT_EQ(file_stems(named({"a", "a_2", "A", "a_3"})), (std::vector<std::string>{"a", "a_2", "A_4", "a_3"}));
+}
+
+// A name of 300 bytes gives a stem of 100, and two names alike in their
+// first 100 bytes still get two stems, the number inside the 100 bytes.
+TEST(FileStems, ALongNameIsCutAndStaysUnique) {
+  const std::string long_name(300, 'x');
+  const auto stems = file_stems(named({long_name, long_name + "y", "short"}));
+  EXPECT_EQ(stems[0], std::string(100, 'x'));
+  EXPECT_EQ(stems[1], std::string(98, 'x') + "_2");
+  EXPECT_EQ(stems[2], "short");
+}
+
+// The numbers of one stem were found by trying 2, 3, ... for each column,
+// N^2/2 tries for N columns of one name: 100,000 would take hours.
+TEST(FileStems, ManyColumnsOfOneNameAreNamedQuickly) {
+  const std::vector<ColumnAnalysis> columns = named(std::vector<std::string>(100000, "Cu"));
+  const auto start = std::chrono::steady_clock::now();
+  const auto stems = file_stems(columns);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 5.0);  // under a second in an optimised build
+  EXPECT_EQ(stems[1], "Cu_2");
+  EXPECT_EQ(stems.back(), "Cu_100000");
+  EXPECT_EQ(std::set<std::string>(stems.begin(), stems.end()).size(), stems.size());
 }
 
 // Values 1, 2, 2, 5 of a four-row table (rows 2, 0, 3, 1), with the
@@ -274,153 +300,192 @@ std::set<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
-const std::string manifest(OutputFolder::manifest_name);
+const std::string marker(OutputFolder::marker_name);
+const FolderRules rules{.marker_text = "made here\n", .inputs = {}, .force = false, .wait_seconds = 0};
 
-TEST(OutputFolder, FilesAppearOnlyWhenCommitted) {
+void write_text(const OutputFolder& out, const std::string& name, const std::string& text) {
+  out.write(name, [&text](const OutputFolder::Sink& sink) { sink(text); });
+}
+
+void run(const fs::path& folder, std::initializer_list<const char*> names, const FolderRules& with = rules) {
+  OutputFolder out(folder, with);
+  for (const char* name : names) write_text(out, name, std::string(name) + "\n");
+  out.commit();
+}
+
+TEST(OutputFolder, FilesAppearOnlyWhenCommittedAndBesideTheTargetOnlyTheLockStays) {
   test_support::ScratchFolder scratch;
   const fs::path folder = scratch.path() / "out" / "deeper";
-  const auto bytes = [](std::string text) {
-    return [text](const OutputFolder::Sink& sink) { sink(text); };
-  };
+  run(folder, {"a.csv"});
+  EXPECT_EQ(names_in(folder), (std::set<std::string>{"a.csv", marker}));
+  EXPECT_EQ(scratch.read("out/deeper/" + marker), "made here\n");
   {
-    OutputFolder out(folder);
-    out.write("a.csv", bytes("first\n"));
-    out.commit();
+    // A run that fails before its commit changes nothing and leaves nothing.
+    OutputFolder out(folder, rules);
+    write_text(out, "a.csv", "second\n");
+    write_text(out, "b.csv", "new\n");
+    EXPECT_EQ(out.staging().parent_path(), folder.parent_path());
+    EXPECT_TRUE(fs::exists(out.staging() / "b.csv"));
   }
   {
-    // A run that fails before its commit changes nothing and leaves no
-    // temporary file.
-    OutputFolder out(folder);
-    out.write("a.csv", bytes("second\n"));
-    out.write("b.csv", bytes("new\n"));
-  }
-  EXPECT_EQ(names_in(folder), (std::set<std::string>{"a.csv", manifest}));
-  EXPECT_EQ(scratch.read("out/deeper/a.csv"), "first\n");
-  {
-    OutputFolder out(folder);
+    OutputFolder out(folder, rules);
     EXPECT_THROW(out.write("c.csv", [](const OutputFolder::Sink& sink) {
       sink("half");
       throw OutputError("stopped");
     }), OutputError);
   }
-  EXPECT_EQ(names_in(folder), (std::set<std::string>{"a.csv", manifest}));
-  {
-    OutputFolder out(folder);
-    out.write("a.csv", bytes("second\n"));
-    out.write("b.csv", bytes("new\n"));
-    out.commit();
-  }
-  EXPECT_EQ(scratch.read("out/deeper/a.csv"), "second\n");
-  EXPECT_EQ(scratch.read("out/deeper/b.csv"), "new\n");
+  EXPECT_EQ(names_in(folder), (std::set<std::string>{"a.csv", marker}));
+  EXPECT_EQ(scratch.read("out/deeper/a.csv"), "a.csv\n");
+  EXPECT_EQ(names_in(scratch.path() / "out"), (std::set<std::string>{"deeper", ".deeper.geoscreen.lock"}));
+  run(folder, {"a.csv", "b.csv"});
+  EXPECT_EQ(names_in(folder), (std::set<std::string>{"a.csv", "b.csv", marker}));
+  EXPECT_EQ(names_in(scratch.path() / "out"), (std::set<std::string>{"deeper", ".deeper.geoscreen.lock"}));
 }
 
-// A rerun into the folder removes the files of the last run that it does
-// not make again (a column no longer asked for), and nothing else: not a
-// file of the user's, not a folder, not a name the list points outside with.
-TEST(OutputFolder, ARerunRemovesTheLastRunsFilesItDoesNotMakeAndNothingElse) {
+// The folder is replaced whole: a file put in it since goes with the last
+// run's, and a link in it goes without touching what it points to.
+TEST(OutputFolder, ARerunReplacesTheFolderWhole) {
   test_support::ScratchFolder scratch;
   const fs::path folder = scratch.path() / "out";
-  const auto run = [&](std::initializer_list<const char*> names) {
-    OutputFolder out(folder);
-    for (const char* name : names) out.write(name, [](const OutputFolder::Sink& sink) { sink("x\n"); });
-    out.commit();
-  };
-  run({"summary.csv", "Cu.edf.csv", "Zn.edf.csv"});
+  run(folder, {"summary.csv", "Cu.edf.csv", "Zn.edf.csv"});
   scratch.write("out/notes.txt", "mine\n");
-  run({"summary.csv", "Cu.edf.csv"});
-  EXPECT_EQ(names_in(folder), (std::set<std::string>{"summary.csv", "Cu.edf.csv", "notes.txt", manifest}));
-
   scratch.write("outside.txt", "mine\n");
-  fs::create_directory(folder / "kept");
-  scratch.write("out/" + manifest, "# edited\n../outside.txt\n" + (scratch.path() / "outside.txt").string() +
-                                       "\nkept\n./notes.txt\nCu.edf.csv\n");
-  run({"summary.csv"});
-  EXPECT_EQ(names_in(folder), (std::set<std::string>{"summary.csv", "notes.txt", "kept", manifest}));
-  EXPECT_TRUE(fs::exists(scratch.path() / "outside.txt"));
+  fs::create_symlink(scratch.path() / "outside.txt", folder / "link.csv");
+  fs::create_directory_symlink(scratch.path(), folder / "up");
+  run(folder, {"summary.csv", "Cu.edf.csv"});
+  EXPECT_EQ(names_in(folder), (std::set<std::string>{"summary.csv", "Cu.edf.csv", marker}));
+  EXPECT_EQ(scratch.read("outside.txt"), "mine\n");
 }
 
-// A file that cannot be made (here its folder went away; a read-only one
-// does the same for anyone but root) is named by its own name, not the
-// hidden temporary one.
+// A file that cannot be made (here the staging folder went away; a
+// read-only one does the same for anyone but root) is named by its place
+// in the target, not the hidden folder's.
 TEST(OutputFolder, AFileThatCannotBeMadeIsNamedByItsName) {
   test_support::ScratchFolder scratch;
   const fs::path folder = scratch.path() / "out";
-  OutputFolder out(folder);
-  fs::remove(folder);
+  OutputFolder out(folder, rules);
+  fs::remove_all(out.staging());
   try {
-    out.write("summary.csv", [](const OutputFolder::Sink& sink) { sink("x\n"); });
+    write_text(out, "summary.csv", "x\n");
     ADD_FAILURE() << "no error";
   } catch (const OutputError& e) {
     EXPECT_EQ(std::string(e.what()), (folder / "summary.csv").string() + ": cannot create: No such file or directory");
   }
 }
 
-// A writer that names its own files (a device writing NAME-1.png ...)
-// works in the scratch folder; its files join the folder at the commit.
-TEST(OutputFolder, ScratchFilesMoveInOnlyAtTheCommit) {
+// Writers that name their files themselves make them in the staging
+// folder; nothing there can be written through: a name taken is an error.
+TEST(OutputFolder, FilesOfTheStagingFolderAreMadeNew) {
   test_support::ScratchFolder scratch;
-  const fs::path folder = scratch.path() / "out";
-  const auto listing = [&folder] {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  };
-  const auto make_pages = [](OutputFolder& out, const std::string& text) {
-    for (const char* name : {"Cu-1.png", "Cu-2.png"}) {
-      std::FILE* file = std::fopen((out.scratch() / name).c_str(), "wb");
-      ASSERT_NE(file, nullptr);
-      std::fputs(text.c_str(), file);
-      std::fclose(file);
-    }
-  };
-  {
-    OutputFolder out(folder);
-    make_pages(out, "old");
-    out.write("a.csv", [](const OutputFolder::Sink& sink) { sink("a\n"); });
-    out.commit();
-  }
-  EXPECT_EQ(listing(), (std::vector<std::string>{manifest, "Cu-1.png", "Cu-2.png", "a.csv"}));
-  {
-    OutputFolder out(folder);  // fails before its commit: nothing changes, nothing is left behind
-    make_pages(out, "new");
-    EXPECT_EQ(listing().size(), 5u);  // the hidden scratch folder, while the run lasts
-  }
-  EXPECT_EQ(listing(), (std::vector<std::string>{manifest, "Cu-1.png", "Cu-2.png", "a.csv"}));
-  EXPECT_EQ(scratch.read("out/Cu-2.png"), "old");
-  {
-    OutputFolder out(folder);
-    make_pages(out, "new");
-    out.commit();
-  }
-  // a.csv, which this run did not make again, goes.
-  EXPECT_EQ(listing(), (std::vector<std::string>{manifest, "Cu-1.png", "Cu-2.png"}));
-  EXPECT_EQ(scratch.read("out/Cu-2.png"), "new");
-  {
-    // The pages were listed as the last run's files too.
-    OutputFolder out(folder);
-    out.write("a.csv", [](const OutputFolder::Sink& sink) { sink("a\n"); });
-    out.commit();
-  }
-  EXPECT_EQ(listing(), (std::vector<std::string>{manifest, "a.csv"}));
+  scratch.write("outside.txt", "mine\n");
+  OutputFolder out(scratch.path() / "out", rules);
+  fs::create_symlink(scratch.path() / "outside.txt", out.staging() / "planted.csv");
+  EXPECT_THROW(write_text(out, "planted.csv", "x\n"), OutputError);
+  EXPECT_THROW(write_text(out, std::string(OutputFolder::marker_name), "x\n"), OutputError);
+  EXPECT_EQ(scratch.read("outside.txt"), "mine\n");
 }
 
-TEST(OutputFolder, AFileInTheWayIsAnError) {
-  test_support::ScratchFolder scratch;
-  scratch.write("taken", "x");
-  EXPECT_THROW(OutputFolder(scratch.path() / "taken"), OutputError);
-  struct Case { fs::path folder; std::string message; };
-  for (const Case& c : {Case{scratch.path() / "taken",
-                             (scratch.path() / "taken").string() +
-                                 ": cannot make the output folder: a file of that name is in the way"},
-                        {"", "the output folder's name is empty"}}) {
+// What cannot be the target, and what may. Each case starts from a
+// scratch folder holding the table t/survey.csv, a folder of the user's
+// own files "mine", an empty folder, a folder version 1.0 made, and a link
+// to "mine".
+TEST(OutputFolder, WhatMayBeTheTarget) {
+  struct Case { std::string target; bool force; std::string error; };  // error: "" when allowed
+  const std::string unmarked = ": not a folder geoscreen made (it holds no .geoscreen file) and not empty, so it "
+                               "is left as it is; --force replaces it and everything in it";
+  for (const Case& c : {Case{"new", false, ""},
+                        {"new/deeper", false, ""},
+                        {"empty", false, ""},
+                        {"old", false, ""},
+                        {"mine", false, unmarked},
+                        {"mine", true, ""},
+                        {"link", false, ": the output folder is a symbolic link; name the folder itself"},
+                        {"link", true, ": the output folder is a symbolic link; name the folder itself"},
+                        {"file", false, ": cannot make the output folder: a file of that name is in the way"},
+                        {"t", true, ": cannot be the output folder: it holds the table T"},
+                        {"", true, ": cannot be the output folder: it holds the table T"},
+                        {"linked", true, ": cannot be the output folder: it holds the table L"}}) {
+    test_support::ScratchFolder scratch;
+    const fs::path& root = scratch.path();
+    for (const char* folder : {"t", "mine", "old"}) fs::create_directory(root / folder);
+    scratch.write("t/survey.csv", "a\n1\n");
+    scratch.write("mine/summary.csv", "my own\n");
+    fs::create_directory(root / "empty");
+    scratch.write("old/.geoscreen-files", "summary.csv\n");
+    fs::create_directory_symlink(root / "mine", root / "link");
+    scratch.write("file", "x");
+    // A link to the table from a folder elsewhere: the folder the table is
+    // really in is refused too.
+    fs::create_directory(root / "linked");
+    fs::create_symlink(root / "t" / "survey.csv", root / "elsewhere.csv");
+    const bool via_link = c.target == "linked";
+    const fs::path table = via_link ? root / "elsewhere.csv" : root / "t" / "survey.csv";
+    const fs::path target = c.target.empty() ? root : (via_link ? root / "t" : root / c.target);
+    FolderRules with = rules;
+    with.force = c.force;
+    with.inputs = {table};
+    std::string error;
     try {
-      OutputFolder out(c.folder);
-      ADD_FAILURE() << "no error for " << c.folder;
+      run(target, {"summary.csv"}, with);
     } catch (const OutputError& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
+      error = e.what();
+    }
+    std::string expected = c.error;
+    if (!expected.empty()) {
+      if (expected.ends_with(" T")) expected.replace(expected.size() - 1, 1, table.string());
+      if (expected.ends_with(" L")) expected.replace(expected.size() - 1, 1, table.string());
+      expected = target.string() + expected;
+    }
+    EXPECT_EQ(error, expected) << c.target << (c.force ? " --force" : "");
+    if (expected.empty()) {
+      EXPECT_EQ(names_in(target), (std::set<std::string>{"summary.csv", marker})) << c.target;
+    }
+    EXPECT_EQ(scratch.read("t/survey.csv"), "a\n1\n") << c.target;
+    if (c.target != "mine" || !c.force) {
+      EXPECT_EQ(scratch.read("mine/summary.csv"), "my own\n") << c.target;
     }
   }
+}
+
+// The staging folder of a run that was killed is removed by the next run
+// into the target; a link or a file of such a name is left alone.
+TEST(OutputFolder, TheNextRunRemovesWhatAKilledRunLeft) {
+  test_support::ScratchFolder scratch;
+  for (const char* folder : {"outside", ".out.geoscreen-AbC123"}) fs::create_directory(scratch.path() / folder);
+  scratch.write("outside/keep.txt", "mine\n");
+  scratch.write(".out.geoscreen-AbC123/summary.csv", "killed\n");
+  scratch.write(".out.geoscreen-Zz9999", "a file\n");
+  fs::create_directory_symlink(scratch.path() / "outside", scratch.path() / ".out.geoscreen-LinkXX");
+  run(scratch.path() / "out", {"summary.csv"});
+  EXPECT_EQ(names_in(scratch.path()), (std::set<std::string>{"out", "outside", ".out.geoscreen.lock",
+                                                             ".out.geoscreen-Zz9999", ".out.geoscreen-LinkXX"}));
+  EXPECT_EQ(scratch.read("outside/keep.txt"), "mine\n");
+}
+
+// One run at a time: a second one, here in the same process, is told
+// which process holds the folder.
+TEST(OutputFolder, ASecondRunIntoTheTargetIsRefusedWhileTheFirstLasts) {
+  test_support::ScratchFolder scratch;
+  const fs::path folder = scratch.path() / "out";
+  OutputFolder first(folder, rules);
+  try {
+    OutputFolder second(folder, rules);
+    ADD_FAILURE() << "no error";
+  } catch (const OutputError& e) {
+    EXPECT_EQ(std::string(e.what()), folder.string() + ": another geoscreen run (process " +
+                                         std::to_string(getpid()) + ") is writing it; --wait SECONDS waits for it");
+  }
+  FolderRules waiting = rules;
+  waiting.wait_seconds = 0.2;
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    OutputFolder second(folder, waiting);
+    ADD_FAILURE() << "no error";
+  } catch (const OutputError& e) {
+    EXPECT_EQ(std::string(e.what()), folder.string() + ": another geoscreen run (process " +
+                                         std::to_string(getpid()) + ") is writing it; waited 0.2 s");
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
 }
 
 }  // namespace
