@@ -239,7 +239,10 @@ void write_outputs(const OutputFolder& folder, const Screening& screening, const
       if (options.html)
         folder.write(report_file, [&](const OutputFolder::Sink& sink) {
           const auto column_pages = [&](std::size_t i) { return svg_pages(screening.columns[i], context); };
-          write_report_html({screening, context, column_pages}, sink);
+          const auto png = [&](std::size_t i, int page, int dots_per_inch) {
+            return png_page(screening.columns[i], context, page, dots_per_inch);
+          };
+          write_report_html({screening, context, column_pages, png}, sink);
         });
     } catch (...) {
       failure = std::current_exception();

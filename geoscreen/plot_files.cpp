@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <memory>
+#include <string_view>
+#include <vector>
 #include <variant>
 
 #include "plotting/cairo_device.h"
@@ -39,7 +41,61 @@ std::string_view extension(PlotFormat format) {
   return "";
 }
 
+// Passes on to `inner` only what one page draws (1, 2 ...); text is
+// measured by it for every page, so each page is laid out as ever.
+class OnePage : public plotting::Device {
+ public:
+  OnePage(plotting::Device& inner, int page) : inner_(inner), page_(page) {}
+  void begin_page() override {
+    ++at_;
+    if (on()) inner_.begin_page();
+    // What carries over from the pages before must be the same here.
+    if (on()) {
+      inner_.set_pen(pen_);
+      inner_.set_dash(dash_);
+    }
+  }
+  void move_to(double x, double y) override { if (on()) inner_.move_to(x, y); }
+  void line_to(double x, double y) override { if (on()) inner_.line_to(x, y); }
+  void text(double x, double y, double height, double angle, std::string_view text) override {
+    if (on()) inner_.text(x, y, height, angle, text);
+  }
+  double text_width(std::string_view text, double height) const override { return inner_.text_width(text, height); }
+  void symbol(double x, double y, double height, int code) override { if (on()) inner_.symbol(x, y, height, code); }
+  void set_pen(int pen) override {
+    pen_ = pen;
+    if (on()) inner_.set_pen(pen);
+  }
+  void set_dash(double length) override {
+    dash_ = length;
+    if (on()) inner_.set_dash(length);
+  }
+  void set_colour(plotting::Colour rgb) override { if (on()) inner_.set_colour(rgb); }
+  void set_line_width(double width) override { if (on()) inner_.set_line_width(width); }
+  void fill_polygon(const std::vector<plotting::Point>& corners) override { if (on()) inner_.fill_polygon(corners); }
+  void symbols(const std::vector<plotting::Point>& centres, double height, int code) override {
+    if (on()) inner_.symbols(centres, height, code);
+  }
+  void end_page() override { if (on()) inner_.end_page(); }
+  void close() override { inner_.close(); }
+
+ private:
+  bool on() const { return at_ == page_; }
+  plotting::Device& inner_;
+  int page_, at_ = 0;
+  int pen_ = 1;
+  double dash_ = 0;
+};
+
 }  // namespace
+
+std::string png_page(const ColumnAnalysis& column, const PageContext& context, int page, int dots_per_inch) {
+  auto device = CairoDevice::in_memory({.page = page_size, .dots_per_inch = dots_per_inch});
+  OnePage one(*device, page);
+  draw_column_pages(one, column, context);
+  device->close();
+  return device->pages_kept() >= 1 ? device->page_png(1) : std::string();
+}
 
 PageContext with_sample_ids(const PageContext& context, const Table& table) {
   PageContext named = context;

@@ -35,6 +35,10 @@ PageContext with_sample_ids(const PageContext& context, const Table& table);
 void write_plot_files(const std::filesystem::path& folder, const Screening& screening,
                       const PageContext& context, const PlotOptions& options);
 
+// Page `page` (1, 2 ...) of an analysed column as a PNG image, for a
+// page too heavy to embed as SVG.
+std::string png_page(const ColumnAnalysis& column, const PageContext& context, int page, int dots_per_inch);
+
 // An analysed column's pages as SVG documents.
 std::vector<std::string> svg_pages(const ColumnAnalysis& column, const PageContext& context);
 
