@@ -46,6 +46,8 @@ table.rules td.why { white-space: normal; color: #444; }
 #glossary dt { font-weight: 600; margin-top: .5em; }
 #glossary dd { margin: 0 0 0 1.5em; }
 figure.page { margin: 1em 0; }
+/* A page out of sight is laid out and painted only when scrolled to. */
+figure.page { content-visibility: auto; contain-intrinsic-size: auto 900px; }
 figure.page svg, figure.page img { display: block; width: 100%; height: auto; background: #fff; }
 figure.page figcaption { color: #444; font-size: .9em; }
 .anomaly-list { display: grid; grid-template-columns: repeat(auto-fill, minmax(17em, 1fr)); gap: 0 1.5em;
@@ -57,7 +59,8 @@ figure.page figcaption { color: #444; font-size: .9em; }
   a { color: inherit; text-decoration: none; }
   nav { display: none; }
   .wide { overflow: visible; }
-  h2, h3 { break-after: avoid; }
+  h2, h3, #glossary dt { break-after: avoid; }
+  #glossary dd { break-inside: avoid; }
   section.column { break-before: page; }
   section.column h2 { margin-top: 0; }
   .opening { break-inside: avoid; }
