@@ -1,8 +1,9 @@
-// The table reader on arbitrary bytes: the first byte picks the options and
-// the columns asked for, the rest is the table. Whatever the bytes, the
-// result is a table or a located error, and a table keeps its shape: one
-// value and one kind per row in every column, rows in file order, names
-// unique, values that agree with their kinds.
+// The table reader on arbitrary bytes: the first two bytes pick the options
+// and the columns asked for, the rest is the table (any encoding, so the
+// UTF-16 and Windows-1252 paths run too). Whatever the bytes, the result
+// is a table or a located error, and a table keeps its shape: at most one
+// value and one kind per row in every column (the rest missing), rows in
+// file order, names unique and UTF-8, values that agree with their kinds.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "geoscreen/table.h"
+#include "geoscreen/table_encoding.h"
 
 using namespace geoscreen;
 
@@ -37,12 +39,17 @@ void check_table(const Table& table, std::string_view text, const ReadOptions& o
   check(table.ids.empty() || table.ids.size() == rows);
   std::set<std::string> names(table.names.begin(), table.names.end());
   check(names.size() == table.names.size());
-  for (const auto& name : table.names) check(!name.empty());
+  for (const auto& name : table.names) check(!name.empty() && is_utf8(name));
+  for (const auto& id : table.ids) check(is_utf8(id));
+  for (const auto& note : table.notes) check(!note.empty());
   int previous = -1;
-  for (const auto& column : table.columns) {
+  for (auto column : table.columns) {
     check(column.index > previous && std::size_t(column.index) < table.names.size());
     check(table.names[std::size_t(column.index)] == column.name);
     previous = column.index;
+    check(column.values.size() <= rows && column.kinds.size() == column.values.size());
+    check(column.not_read >= 0 && std::size_t(column.not_read) <= rows && is_utf8(column.unit));
+    fill_missing_tail(column, rows);
     check(column.values.size() == rows && column.kinds.size() == rows);
     for (std::size_t i = 0; i < rows; ++i) {
       double value = column.values[i];
@@ -51,7 +58,9 @@ void check_table(const Table& table, std::string_view text, const ReadOptions& o
         case FieldKind::number:
         case FieldKind::above_limit: check(std::isfinite(value)); break;
         case FieldKind::below_detection:
-          check(options.detection == DetectionRule::drop ? std::isnan(value) : std::isfinite(value));
+          // NaN also for a code without its limit in a column that gives none.
+          if (options.detection == DetectionRule::drop) check(std::isnan(value));
+          check(!std::isinf(value));
           break;
         default: check(false);
       }
@@ -63,9 +72,10 @@ void check_table(const Table& table, std::string_view text, const ReadOptions& o
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 1) return 0;
+  if (size < 2) return 0;
   unsigned control = data[0];
-  std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+  unsigned more = data[1];
+  std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
 
   constexpr Delimiter delimiters[] = {Delimiter::automatic, Delimiter::comma, Delimiter::semicolon, Delimiter::tab,
                                       Delimiter::space};
@@ -74,6 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.no_header = (control / 5) % 2 != 0;
   options.detection = static_cast<DetectionRule>((control / 10) % 3);
   options.negatives = (control & 0x80) ? NegativeRule::detection_limit : NegativeRule::value;
+  constexpr DecimalMark marks[] = {DecimalMark::automatic, DecimalMark::point, DecimalMark::comma};
+  options.decimal = marks[more % 3];
+  options.skip = (more / 3) % 4;
+  if ((more / 12) % 2) options.missing_codes = {"-999", "pending"};
+  options.precision = (more & 0x80) ? Precision::single_precision : Precision::double_precision;
   ColumnChoice choice;
   switch ((control / 30) % 4) {
     case 1: choice.id = "1"; break;
@@ -81,6 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 3: choice.columns = {"1"}; choice.id = "2"; break;
     default: break;
   }
+  // Names matched loosely: letter case, blanks, underscores, a unit part.
+  if ((more / 24) % 4 == 1) choice.columns.push_back("cu");
+  if ((more / 24) % 4 == 2) choice.id = "SAMPLE id";
 
   ReadResult result = read_table_text("fuzz", text, choice, options);
   check(result.table.has_value() != result.error.has_value());

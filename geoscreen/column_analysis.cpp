@@ -358,6 +358,7 @@ void find_anomalies(ColumnAnalysis& a) {
 ColumnAnalysis not_analysed(ColumnAnalysis&& a, std::string reason) {
   ColumnAnalysis kept;
   kept.name = std::move(a.name);
+  kept.unit = std::move(a.unit);
   kept.counts = a.counts;
   kept.engine = a.engine;
   kept.log10 = a.log10;
@@ -458,6 +459,8 @@ double ColumnAnalysis::threshold(Threshold t) const {
 ColumnAnalysis analyse_column(const NumericColumn& column, const AnalysisOptions& options) {
   ColumnAnalysis a;
   a.name = column.name;
+  a.unit = column.unit;
+  a.counts.not_read = column.not_read;
   a.engine = options.engine;
   a.log10 = options.log10;
   Intake in = take_values(column, options.log10, a.counts);

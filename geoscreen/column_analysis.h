@@ -22,6 +22,7 @@ struct Counts {
   std::int32_t below_detection = 0;  // "<x" fields (and "-x" under that rule)
   std::int32_t above_limit = 0;      // ">x" fields, counted as x
   std::int32_t left_out = 0;         // dropped "<x", or not positive with --log
+  std::int32_t not_read = 0;         // of the missing, words in a column of numbers
 };
 
 // Which arithmetic the analysis runs in.
@@ -76,6 +77,7 @@ std::string exceeded_names(const Anomaly& anomaly);
 
 struct ColumnAnalysis {
   std::string name;
+  std::string unit;  // as the table states it; empty when it does not
   Counts counts;
   bool analysed = false;
   std::string status = "ok";  // "ok", or why the column was not analysed

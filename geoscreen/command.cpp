@@ -133,6 +133,17 @@ void add_options(CLI::App& app, CommandOptions& o) {
                                      {"tab", Delimiter::tab},
                                      {"space", Delimiter::space}}));
   app.add_flag("--no-header", o.read.no_header, "The first line holds data, not names");
+  app.add_option("--decimal", o.read.decimal,
+                 "The decimal mark: point or comma (default: found\nfrom the table)")
+      ->type_name("MARK")
+      ->transform(one_of<DecimalMark>({{"point", DecimalMark::point}, {"comma", DecimalMark::comma}}));
+  app.add_option("--skip", o.read.skip, "Lines to pass before the header (a preamble)")
+      ->type_name("N")
+      ->check(CLI::NonNegativeNumber.description(""));
+  app.add_option("--missing", o.read.missing_codes,
+                 "One more code for a missing value; repeatable")
+      ->type_name("CODE")
+      ->allow_extra_args(false);
   app.add_option("--plots", o.plots.format,
                  "Three pages per column: pdf (the default: all in\nplots.pdf), svg or png (NAME-1 ... NAME-3), none")
       ->type_name("FORMAT")
@@ -213,7 +224,10 @@ std::vector<ColumnAnalysis> analyse_columns(Table& table, const AnalysisOptions&
   for (NumericColumn& column : table.columns) {
     messages.progress(fmt::format("analysing {} ({} of {})", column.name, analyses.size() + 1,
                                   table.columns.size()));
+    // The rows past the column's last value hold nothing: they are missing
+    // (a wide header over short rows costs neither memory nor time).
     analyses.push_back(analyse_column(column, options));
+    analyses.back().counts.missing += static_cast<std::int32_t>(table.lines.size() - column.values.size());
     std::vector<double>().swap(column.values);
     std::vector<FieldKind>().swap(column.kinds);
   }
@@ -326,6 +340,7 @@ int screen(const CommandOptions& options, std::string& table_size) {
     return exit_usage_or_input_error;
   }
   const Messages messages(options.quiet, table.lines.size() * table.names.size());
+  for (const auto& note : table.notes) messages.located_note(note);
   for (const auto& note : table.left_out) messages.located_note(note);
   const std::vector<ColumnAnalysis> analyses = analyse_columns(table, options.analysis, messages);
   for (const auto& analysis : analyses) note_column(messages, analysis);

@@ -1,6 +1,7 @@
 #include "geoscreen/field_value.h"
 
 #include <array>
+#include <initializer_list>
 #include <cfloat>
 #include <charconv>
 #include <cstdint>
@@ -73,8 +74,8 @@ bool scan_decimal(std::string_view text, bool decimal_comma, DecimalText& number
   };
   for (; p < end && is_digit(*p); ++p)
     if (take(*p)) ++integer_significant;
-  if (p < end && (*p == '.' || (decimal_comma && *p == ','))) {
-    number.comma_mark = *p == ',';
+  if (p < end && *p == (decimal_comma ? ',' : '.')) {
+    number.comma_mark = decimal_comma;
     for (++p; p < end && is_digit(*p); ++p) {
       ++number.fraction_digits;
       if (!take(*p) && integer_significant == 0) ++leading_fraction_zeros;
@@ -156,7 +157,7 @@ template <class Real>
   const char* first = p;
   for (; p < end && is_digit(*p); ++p) digits = digits * 10 + unsigned(*p - '0');
   std::ptrdiff_t count = p - first, fraction = 0;
-  if (p < end && (*p == '.' || (decimal_comma && *p == ','))) {
+  if (p < end && *p == (decimal_comma ? ',' : '.')) {
     const char* mark = ++p;
     for (; p < end && is_digit(*p); ++p) digits = digits * 10 + unsigned(*p - '0');
     fraction = p - mark;
@@ -209,31 +210,100 @@ bool beyond_range(std::string_view text, bool decimal_comma, Precision precision
   return scan_decimal(text, decimal_comma, number) && !parse_in(text, decimal_comma, precision, value);
 }
 
-bool is_missing_code(std::string_view text) {
-  static constexpr std::string_view codes[] = {"na", "n/a", "nan", "n.a.", "nd", "n.d.", "-", "--", "?"};
-  if (text.empty()) return true;
-  if (text.size() > 4) return false;
-  char folded[4];
+namespace {
+
+// The text in ASCII lower case, when it is short enough to be a code.
+bool folded_equals_one_of(std::string_view text, std::initializer_list<std::string_view> codes) {
+  constexpr std::size_t longest = 20;
+  if (text.size() > longest) return false;
+  char folded[longest];
   for (std::size_t i = 0; i < text.size(); ++i) folded[i] = lower(text[i]);
-  std::string_view word(folded, text.size());
+  const std::string_view word(folded, text.size());
   for (std::string_view code : codes)
     if (word == code) return true;
   return false;
 }
 
+// A separator between groups of three digits, and its length in bytes.
+std::size_t group_separator(std::string_view text, bool decimal_comma) {
+  if (text.empty()) return 0;
+  if (text[0] == (decimal_comma ? '.' : ',') || text[0] == ' ') return 1;
+  if (text.starts_with("\xC2\xA0")) return 2;       // no-break space
+  if (text.starts_with("\xE2\x80\xAF")) return 3;   // narrow no-break space
+  return 0;
+}
+
+constexpr std::string_view minus_sign = "\xE2\x88\x92";  // U+2212
+
+}  // namespace
+
+bool parse_grouped(std::string_view text, bool decimal_comma, Precision precision, double& value) {
+  std::string plain;
+  std::size_t p = 0;
+  if (p < text.size() && (text[p] == '+' || text[p] == '-')) plain += text[p++];
+  std::size_t first = p;
+  while (p < text.size() && is_digit(text[p]) && p - first < 4) plain += text[p++];
+  if (p == first || p - first > 3) return false;
+  std::string_view separator;
+  int groups = 0;
+  for (;;) {
+    const std::size_t length = group_separator(text.substr(p), decimal_comma);
+    if (length == 0) break;
+    const std::string_view here = text.substr(p, length);
+    if (!separator.empty() && here != separator) return false;
+    separator = here;
+    p += length;
+    for (int k = 0; k < 3; ++k, ++p) {
+      if (p >= text.size() || !is_digit(text[p])) return false;
+      plain += text[p];
+    }
+    ++groups;
+  }
+  if (groups == 0) return false;
+  if (p < text.size() && text[p] == (decimal_comma ? ',' : '.')) {
+    plain += '.';
+    for (++p; p < text.size() && is_digit(text[p]); ++p) plain += text[p];
+  }
+  return p == text.size() && parse_in(plain, false, precision, value);
+}
+
+bool is_missing_code(std::string_view text) {
+  if (text.empty()) return true;
+  return folded_equals_one_of(text, {"na", "n/a", "nan", "n.a.", "-", "--", "?", "is", "ns", "lnr", "n.s.",
+                                     "insufficient sample", "not received"});
+}
+
+bool is_below_unknown_code(std::string_view text) {
+  if (text.starts_with('<')) {
+    text = trim_blanks(text.substr(1));
+    return folded_equals_one_of(text, {"lod", "dl", "lor"});
+  }
+  return folded_equals_one_of(text, {"bdl", "nd", "n.d.", "not detected"});
+}
+
 FieldValue classify_field(std::string_view text, bool decimal_comma, NegativeRule negatives, Precision precision) {
   text = trim_blanks(text);
   double x = 0;
-  if (parse_in(text, decimal_comma, precision, x)) {
-    if (negatives == NegativeRule::detection_limit && x < 0) return {FieldClass::below_detection, -x};
-    return {FieldClass::number, x};
-  }
-  if (is_missing_code(text)) return {FieldClass::missing, 0};
+  const auto number = [negatives](double value, bool grouped) -> FieldValue {
+    if (negatives == NegativeRule::detection_limit && value < 0) return {-value, FieldClass::below_detection, grouped};
+    return {value, FieldClass::number, grouped};
+  };
+  if (parse_in(text, decimal_comma, precision, x)) [[likely]] return number(x, false);
+  if (text.empty()) return {0, FieldClass::missing};
+  // "<x" and ">x" are common in a laboratory's columns: before the codes.
   if (text.front() == '<' || text.front() == '>') {
-    if (parse_in(trim_blanks(text.substr(1)), decimal_comma, precision, x))
-      return {text.front() == '<' ? FieldClass::below_detection : FieldClass::above_limit, x};
+    const std::string_view limit = trim_blanks(text.substr(1));
+    bool grouped = false;
+    if (parse_in(limit, decimal_comma, precision, x) ||
+        (grouped = parse_grouped(limit, decimal_comma, precision, x)))
+      return {x, text.front() == '<' ? FieldClass::below_detection : FieldClass::above_limit, grouped};
   }
-  return {FieldClass::text, 0};
+  if (text.starts_with(minus_sign))
+    return classify_field("-" + std::string(text.substr(minus_sign.size())), decimal_comma, negatives, precision);
+  if (parse_grouped(text, decimal_comma, precision, x)) return number(x, true);
+  if (is_missing_code(text)) return {0, FieldClass::missing};
+  if (is_below_unknown_code(text)) return {0, FieldClass::below_unknown};
+  return {0, FieldClass::text};
 }
 
 }  // namespace geoscreen

@@ -329,7 +329,7 @@ class Writer {
     const ColumnAnalysis& a = s_.columns[i];
     const std::string& stem = s_.stems[i];
     put("<section class=\"column\" id=\"{}\">\n<div class=\"opening\">\n<h2>{}</h2>\n", html_escape(anchor(stem)),
-        html_escape(analysed_name(a)));
+        html_escape(name_with_unit(a)));
     const std::string left_out = left_out_words(a.counts);
     put("<p>n = {}{}{}</p>\n", a.counts.n, left_out.empty() ? "" : "; ", html_escape(left_out));
     if (!a.analysed) {

@@ -386,7 +386,7 @@ std::vector<Tick> value_ticks(const Device& device, const Plot& plot) {
 }
 
 std::string value_title(const ColumnAnalysis& column, const Plot& plot) {
-  return plot.x.log ? analysed_name(column) + "  (log scale)" : analysed_name(column);
+  return plot.x.log ? name_with_unit(column) + "  (log scale)" : name_with_unit(column);
 }
 
 // Every method of thresholds.csv that gives the column a threshold.

@@ -63,6 +63,12 @@ std::string left_out_words(const Counts& counts) {
   return words;
 }
 
+std::string name_with_unit(const ColumnAnalysis& column) {
+  const std::string name = analysed_name(column);
+  if (column.unit.empty() || column.name.find(column.unit) != std::string::npos) return name;
+  return name + " (" + column.unit + ")";
+}
+
 std::string invalid_mixture_reason(int flag) {
   switch (flag) {
     case 1:

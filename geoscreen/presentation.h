@@ -25,6 +25,10 @@ std::string readable(double v);
 // 2 below detection, 1 left out"; empty when nothing is.
 std::string left_out_words(const Counts& counts);
 
+// What was analysed with its unit, "Cu (ppm)" or "log10 Cu (ppm)", when
+// the name does not already hold the unit ("Zn ppm" stays as it is).
+std::string name_with_unit(const ColumnAnalysis& column);
+
 // Why the mixture estimates are not valid, from the flag, in a few words.
 std::string invalid_mixture_reason(int flag);
 

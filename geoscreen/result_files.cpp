@@ -13,8 +13,11 @@ namespace geoscreen {
 
 namespace {
 
+// Letters and digits stay, in any script: names are UTF-8, and a byte of
+// a character past ASCII is never '/' nor NUL.
 bool file_name_character(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
+  const auto byte = static_cast<unsigned char>(c);
+  return std::isalnum(byte) || byte >= 0x80 || c == '.' || c == '_' || c == '-';
 }
 
 std::string safe_stem(std::string_view name, std::size_t position) {

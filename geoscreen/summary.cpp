@@ -33,6 +33,8 @@ std::array<SummaryValue, summary_fields.size()> summary_values(const ColumnAnaly
   v[summary_field("left_out")] = count(a.counts.left_out);
   v[summary_field("status")] = a.status;
   if (a.censoring != Censoring::none) v[summary_field("censoring")] = std::string(censoring_name(a.censoring));
+  if (!a.unit.empty()) v[summary_field("unit")] = a.unit;
+  v[summary_field("not_read")] = count(a.counts.not_read);
   if (!a.analysed) return v;
   if (a.censoring == Censoring::none) v[summary_field("censoring")] = std::string("none");
 

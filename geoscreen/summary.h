@@ -18,7 +18,7 @@ namespace geoscreen {
 // a flag or text.
 using SummaryValue = std::variant<std::monostate, std::int64_t, float, double, bool, std::string>;
 
-inline constexpr std::array<std::string_view, 36> summary_fields = {
+inline constexpr std::array<std::string_view, 38> summary_fields = {
     "column", "n", "missing", "below_detection", "above_limit", "left_out",
     "mean", "sd", "skewness", "kurtosis", "contamination",
     "mixture_valid", "anomalous_proportion", "anomalous_average", "measurement_error", "background",
@@ -27,7 +27,8 @@ inline constexpr std::array<std::string_view, 36> summary_fields = {
     "flagged_repeats", "top_repeat_value", "top_repeat_count", "top_repeat_significance",
     "status",
     // 1.1.0
-    "median_2mad_log", "threshold_method", "threshold", "anomalies", "censoring"};
+    "median_2mad_log", "threshold_method", "threshold", "anomalies", "censoring",
+    "unit", "not_read"};
 
 // Position of a field in summary_fields (a compile-time error when the
 // name is not one of them).

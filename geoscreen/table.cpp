@@ -5,14 +5,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <variant>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "geoscreen/field_value.h"
+#include "geoscreen/table_encoding.h"
+#include "geoscreen/table_layout.h"
 #include "geoscreen/table_split.h"
 
 namespace geoscreen {
@@ -39,11 +44,24 @@ std::string quoted(std::string_view text) {
   return "\"" + std::string(text.substr(0, cut)) + "...\" (" + std::to_string(text.size()) + " bytes)";
 }
 
+// A number written with the other decimal mark ("1.5" beside decimal
+// commas, "12,5" beside points): never a stray word, since reading it as
+// missing, or as a thousand, would change the column in silence.
+bool other_mark_number(std::string_view text, bool decimal_comma) {
+  text = trim_blanks(text);
+  if (!text.empty() && (text.front() == '<' || text.front() == '>')) text = trim_blanks(text.substr(1));
+  double value = 0;
+  return !parse_number(text, decimal_comma, value) && parse_number(text, !decimal_comma, value);
+}
+
 std::string not_a_number(std::string_view text, bool decimal_comma, Precision precision) {
   if (beyond_range(text, decimal_comma, precision))
     return quoted(text) + (precision == Precision::single_precision
                                ? " is beyond the range of single-precision numbers (3.4e38)"
                                : " is beyond the range of double-precision numbers (1.8e308)");
+  if (other_mark_number(text, decimal_comma))
+    return quoted(text) + " is not a number: the table's decimal mark is a " +
+           (decimal_comma ? "comma (--decimal point reads points)" : "point (--decimal comma reads commas)");
   return quoted(text) + " is not a number";
 }
 
@@ -64,7 +82,8 @@ double entered_value(const FieldValue& field, DetectionRule rule) {
 FieldKind field_kind(FieldClass kind) {
   switch (kind) {
     case FieldClass::number: return FieldKind::number;
-    case FieldClass::below_detection: return FieldKind::below_detection;
+    case FieldClass::below_detection:
+    case FieldClass::below_unknown: return FieldKind::below_detection;
     case FieldClass::above_limit: return FieldKind::above_limit;
     default: return FieldKind::missing;
   }
@@ -74,12 +93,12 @@ std::string content_of(const FieldSpan& field) { return field_text(field); }
 
 // Header names: trimmed, an empty one named by its position, repeats made
 // unique with "_2", "_3", ... (skipping names already taken).
-std::vector<std::string> header_names(std::span<const FieldSpan> fields) {
+std::vector<std::string> header_names(const std::vector<std::string>& fields) {
   std::vector<std::string> names;
   std::unordered_set<std::string> taken;
   std::unordered_map<std::string, int> next_suffix;
   for (std::size_t j = 0; j < fields.size(); ++j) {
-    std::string name = content_of(fields[j]);
+    std::string name = fields[j];
     if (name.empty()) name = std::to_string(j + 1);
     if (taken.contains(name)) {
       int& suffix = next_suffix.try_emplace(name, 2).first->second;
@@ -112,48 +131,148 @@ std::size_t expected_rows(std::string_view text) {
   return (ends > 0 ? ends : count('\r')) + 1;
 }
 
-// One column of the table as the reading goes.
+bool is_digits(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string lower_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return out;
+}
+
+std::string_view delimiter_words(Delimiter delimiter) {
+  switch (delimiter) {
+    case Delimiter::tab: return "tabs";
+    case Delimiter::semicolon: return "semicolons";
+    case Delimiter::space: return "blanks";
+    default: return "commas";
+  }
+}
+
+// A word in a column of numbers: how often, and where first.
+struct Word {
+  std::string text;
+  std::int64_t count = 0;
+  std::int64_t first_line = 0;
+};
+// The distinct words a note names; the others are counted with them.
+constexpr std::size_t words_named = 5;
+
+// One column of the table as the reading goes. Values are kept only from
+// the first row to the last one with a value: a missing field stores
+// nothing until a later value in the column needs its place.
+// What only some columns need: words, codes without a limit, limits and
+// units stated; made at the first need, so a wide table of short rows
+// costs little per column.
+struct ColumnExtra {
+  std::int64_t word_count = 0;    // fields that are no number nor code
+  std::vector<Word> words;        // the first few distinct ones
+  std::vector<std::int32_t> unknown_rows;  // codes for below an unknown limit
+  double limit = not_entered;     // the first "<x" limit
+  bool several_limits = false;    // "<x" with more than one x
+  double stated_limit = not_entered;  // from a detection-limit row
+  std::string unit;
+  std::string note;               // why a column found by default was left out
+};
+
 struct ColumnState {
   bool is_id = false;
   bool read = false;         // classified into values and kinds
   bool named = false;        // asked for by name or number: text is an error
-  std::string note;          // why a column found by default was left out
+  bool unnamed = false;      // the header left its name empty
+  std::int64_t filled = 0;   // fields that are not empty
   std::vector<double> values;
   std::vector<FieldKind> kinds;
+  std::unique_ptr<ColumnExtra> extra;
+  ColumnExtra& more() {
+    if (!extra) extra = std::make_unique<ColumnExtra>();
+    return *extra;
+  }
 };
 
 class TableReader {
  public:
-  TableReader(std::string_view path, const ReadOptions& options, bool decimal_comma)
-      : options_(options), decimal_comma_(decimal_comma) {
+  TableReader(std::string_view path, const ReadOptions& options, const Layout& layout, std::size_t rows)
+      : options_(options), decimal_comma_(layout.decimal_comma), expected_rows_(rows) {
     table_.path = path;
+    table_.format.delimiter = layout.delimiter;
+    table_.format.decimal = layout.decimal_comma ? DecimalMark::comma : DecimalMark::point;
+    for (const std::string& code : options.missing_codes) missing_codes_.push_back(lower_ascii(trim_blanks(code)));
+    user_codes_ = !missing_codes_.empty();
   }
 
   // Step 1: the names, and which columns are read.
-  std::optional<TableError> choose(std::vector<std::string> names, std::int64_t header_line,
-                                   const ColumnChoice& choice, std::size_t rows) {
+  std::optional<TableError> choose(std::vector<std::string> names, std::vector<bool> unnamed,
+                                   std::int64_t header_line, const ColumnChoice& choice) {
     table_.names = std::move(names);
+    table_.format.header_line = header_line;
     states_.resize(table_.names.size());
+    for (std::size_t j = 0; j < unnamed.size() && j < states_.size(); ++j) states_[j].unnamed = unnamed[j];
     if (choice.id) {
-      auto j = find_column(*choice.id);
-      if (!j) return missing_column(*choice.id, header_line);
-      states_[*j].is_id = true;
+      auto j = find_column(*choice.id, header_line);
+      if (auto* error = std::get_if<TableError>(&j)) return std::move(*error);
+      id_column_ = std::get<std::size_t>(j);
+      states_[id_column_].is_id = true;
     }
     for (const std::string& typed : choice.columns) {
-      auto j = find_column(typed);
-      if (!j) return missing_column(typed, header_line);
-      states_[*j].read = states_[*j].named = true;
+      auto j = find_column(typed, header_line);
+      if (auto* error = std::get_if<TableError>(&j)) return std::move(*error);
+      ColumnState& state = states_[std::get<std::size_t>(j)];
+      state.read = state.named = true;
     }
     if (choice.columns.empty())
       for (ColumnState& state : states_) state.read = !state.is_id;
-    for (ColumnState& state : states_) {
-      if (!state.read) continue;
-      state.values.reserve(rows);
-      state.kinds.reserve(rows);
-    }
-    if (choice.id) table_.ids.reserve(rows);
-    table_.lines.reserve(rows);
+    if (choice.id) table_.ids.reserve(expected_rows_);
+    table_.lines.reserve(expected_rows_);
     return std::nullopt;
+  }
+
+  // A line right under the header whose fields are all units: each
+  // column's unit, and no data.
+  bool units_row(std::span<const FieldSpan> fields, std::int64_t line) {
+    if (table_.format.units_line != 0) return false;
+    bool any = false;
+    for (std::size_t j = 0; j < fields.size(); ++j) {
+      const std::string word = content_of(fields[j]);
+      if (word.empty()) continue;
+      if (j >= states_.size() || !is_unit_word(word)) return false;
+      any = true;
+    }
+    if (!any) return false;
+    for (std::size_t j = 0; j < fields.size() && j < states_.size(); ++j)
+      if (std::string unit = content_of(fields[j]); !unit.empty()) states_[j].more().unit = std::move(unit);
+    table_.format.units_line = line;
+    note(line, "the units of the columns, not data");
+    return true;
+  }
+
+  // A line under the header that starts LOR, DL, ... and holds numbers:
+  // the columns' detection limits, and no data.
+  bool limits_row(std::span<const FieldSpan> fields, std::int64_t line) {
+    if (table_.format.limits_line != 0 || fields.empty() || !is_limits_label(content_of(fields[0]))) return false;
+    std::vector<std::pair<std::size_t, double>> limits;
+    for (std::size_t j = 1; j < fields.size(); ++j) {
+      const std::string word = content_of(fields[j]);
+      if (word.empty()) continue;
+      const FieldValue value = classify_field(word, decimal_comma_, NegativeRule::value, options_.precision);
+      if (j >= states_.size() || value.kind != FieldClass::number) return false;
+      limits.emplace_back(j, value.value);
+    }
+    for (const auto& [j, limit] : limits) states_[j].more().stated_limit = limit;
+    table_.format.limits_line = line;
+    note(line, "the columns' detection limits (" + quoted(content_of(fields[0])) + "), not data");
+    return true;
+  }
+
+  void row_names(std::int64_t line) {
+    note(line, "the header names one column fewer than the lines below: the first column holds row names");
+  }
+
+  void preamble(std::int64_t line) {
+    if (table_.format.preamble_lines++ == 0) preamble_first_ = line;
+    preamble_last_ = line;
   }
 
   // Step 2: one row.
@@ -161,63 +280,286 @@ class TableReader {
     if (line > line_limit) return error(line, "", "more than " + std::to_string(line_limit) + " lines");
     if (fields.size() > states_.size())
       if (auto surplus = surplus_field(fields, line)) return surplus;
+    const std::size_t row = table_.lines.size();
     table_.lines.push_back(static_cast<std::int32_t>(line));
-    for (std::size_t j = 0; j < states_.size(); ++j) {
+    const std::size_t width = std::min(fields.size(), states_.size());
+    if (id_column_ < states_.size() && id_column_ >= width) table_.ids.emplace_back();
+    for (std::size_t j = 0; j < width; ++j) {
       ColumnState& state = states_[j];
-      const FieldSpan* field = j < fields.size() ? &fields[j] : nullptr;
-      if (state.is_id) table_.ids.push_back(field ? content_of(*field) : std::string());
-      if (!state.read) continue;
-      FieldValue value{FieldClass::missing, 0};
-      if (field) {
-        if (field->plain) {
-          value = classify_field(field->view(), decimal_comma_, options_.negatives, options_.precision);
-        } else {
-          value = classify_field(content_of(*field), decimal_comma_, options_.negatives, options_.precision);
-        }
-      }
-      if (value.kind == FieldClass::text) {
-        TableError bad = error(line, table_.names[j], not_a_number(content_of(*field), decimal_comma_, options_.precision));
-        if (state.named) return bad;
-        leave_out(state, bad);
+      const FieldSpan& field = fields[j];
+      const bool empty = field.plain && field.begin == field.end;
+      if (empty) {
+        if (state.is_id) table_.ids.emplace_back();
         continue;
       }
-      state.values.push_back(entered_value(value, options_.detection));
-      state.kinds.push_back(field_kind(value.kind));
+      ++state.filled;
+      if (state.is_id) table_.ids.push_back(content_of(field));
+      if (!state.read) continue;
+      if (user_codes_ && is_user_code(content_of(field))) continue;
+      FieldValue value;
+      if (field.plain) [[likely]] {
+        value = classify_field(field.view(), decimal_comma_, options_.negatives, options_.precision);
+        // The common field: a plain number, stored as it is.
+        if (value.kind == FieldClass::number && !value.grouped) [[likely]] {
+          store(state, row, value.value, FieldKind::number);
+          continue;
+        }
+      } else {
+        value = classify_field(content_of(field), decimal_comma_, options_.negatives, options_.precision);
+      }
+      if (auto bad = uncommon_field(state, j, row, value, field, line)) return bad;
     }
     return std::nullopt;
   }
 
-  // Step 3: the analysed columns in table order, the notes beside them.
-  Table finish() {
-    for (std::size_t j = 0; j < states_.size(); ++j) {
-      ColumnState& state = states_[j];
-      if (!state.note.empty()) table_.left_out.push_back(std::move(state.note));
-      if (!state.read) continue;
-      table_.columns.push_back(
-          {table_.names[j], static_cast<int>(j), std::move(state.values), std::move(state.kinds)});
+  // Any other field: a code, a limit, a grouped number, a word.
+  std::optional<TableError> uncommon_field(ColumnState& state, std::size_t j, std::size_t row,
+                                           const FieldValue& value, const FieldSpan& field, std::int64_t line) {
+    switch (value.kind) {
+      case FieldClass::missing: return std::nullopt;
+      case FieldClass::text: return word(state, j, content_of(field), line);
+      case FieldClass::below_unknown:
+        state.more().unknown_rows.push_back(static_cast<std::int32_t>(row));
+        store(state, row, not_entered, FieldKind::below_detection);
+        return std::nullopt;
+      case FieldClass::below_detection: {
+        ColumnExtra& more = state.more();
+        if (std::isnan(more.limit)) {
+          more.limit = value.value;
+        } else if (more.limit != value.value) {
+          more.several_limits = true;
+        }
+        break;
+      }
+      case FieldClass::number:
+      case FieldClass::above_limit: break;
     }
+    if (value.grouped && table_.format.thousands.empty()) table_.format.thousands = separator_in(content_of(field));
+    store(state, row, entered_value(value, options_.detection), field_kind(value.kind));
+    return std::nullopt;
+  }
+
+  TableError unclosed_quote(const UnclosedQuote& where) const {
+    const std::string column =
+        where.field < table_.names.size() ? table_.names[where.field] : std::to_string(where.field + 1);
+    return error(where.line, column, "quote opened here is never closed");
+  }
+
+  // Step 3: the analysed columns in table order, the notes beside them.
+  Table finish(TextEncoding encoding) {
+    table_.format.encoding = std::string(encoding_name(encoding));
+    std::vector<std::string> names;
+    std::vector<std::size_t> kept;
+    for (std::size_t j = 0; j < states_.size(); ++j) {
+      const ColumnState& state = states_[j];
+      // Spreadsheets leave columns with neither name nor value at the end.
+      if (state.unnamed && state.filled == 0 && !state.is_id && !state.named) continue;
+      kept.push_back(j);
+    }
+    table_.columns.reserve(static_cast<std::size_t>(
+        std::count_if(kept.begin(), kept.end(), [&](std::size_t j) { return states_[j].read; })));
+    for (const std::size_t j : kept) {
+      ColumnState& state = states_[j];
+      const int index = static_cast<int>(names.size());
+      names.push_back(std::move(table_.names[j]));
+      const std::string& name = names.back();
+      ColumnExtra none;
+      ColumnExtra& more = state.extra ? *state.extra : none;
+      if (state.read && more.word_count > 0) judge_words(state, name);
+      if (!more.note.empty()) table_.left_out.push_back(std::move(more.note));
+      if (state.read) {
+        NumericColumn column{name, index, std::move(state.values), std::move(state.kinds), std::move(more.unit),
+                             static_cast<std::int32_t>(more.word_count)};
+        if (column.unit.empty()) column.unit = unit_in_name(name);
+        take_limit(more, column);
+        table_.columns.push_back(std::move(column));
+      }
+      state = ColumnState();
+    }
+    table_.names = std::move(names);
+    if (table_.format.preamble_lines > 0) {
+      const std::string what = preamble_last_ == preamble_first_
+                                   ? "a line above the header, passed as a preamble"
+                                   : "lines " + std::to_string(preamble_first_) + " to " +
+                                         std::to_string(preamble_last_) + " above the header, passed as a preamble";
+      table_.notes.insert(table_.notes.begin(), error(preamble_first_, "", what).to_string());
+    }
+    format_note();
     return std::move(table_);
   }
 
  private:
-  // A name as it stands in the header, else a 1-based number.
-  std::optional<std::size_t> find_column(const std::string& typed) const {
-    auto named = std::find(table_.names.begin(), table_.names.end(), typed);
-    if (named != table_.names.end()) return static_cast<std::size_t>(named - table_.names.begin());
-    if (typed.empty() || !std::all_of(typed.begin(), typed.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      return std::nullopt;
-    if (typed.size() > 9) return std::nullopt;
-    std::size_t number = std::stoul(typed);
-    if (number < 1 || number > table_.names.size()) return std::nullopt;
-    return number - 1;
+  [[gnu::always_inline]] void store(ColumnState& state, std::size_t row, double value, FieldKind kind) {
+    if (state.values.size() != row || row == 0) [[unlikely]]
+      make_place(state, row);
+    state.values.push_back(value);
+    state.kinds.push_back(kind);
   }
 
-  TableError missing_column(const std::string& typed, std::int64_t header_line) const {
-    bool number = !typed.empty() && std::all_of(typed.begin(), typed.end(), [](char c) { return c >= '0' && c <= '9'; });
-    std::string count = std::to_string(table_.names.size());
-    std::string message = number ? "no column " + typed + ": the table has " + count + " columns"
-                                 : "no column named " + quoted(typed);
-    return error(header_line, "", message);
+  // The column grows to the rows expected at its first value, and the
+  // missing fields before a value take their places only then.
+  [[gnu::noinline]] void make_place(ColumnState& state, std::size_t row) const {
+    if (state.values.capacity() == 0) {
+      state.values.reserve(expected_rows_);
+      state.kinds.reserve(expected_rows_);
+    }
+    state.values.resize(row, not_entered);
+    state.kinds.resize(row, FieldKind::missing);
+  }
+
+  // A field that is neither number nor code: in a column asked for, an
+  // error; else a word counted, and the column left out as soon as words
+  // are sure to be more than a tenth of its fields.
+  bool is_user_code(const std::string& text) const {
+    return std::find(missing_codes_.begin(), missing_codes_.end(), lower_ascii(text)) != missing_codes_.end();
+  }
+
+  std::optional<TableError> word(ColumnState& state, std::size_t j, const std::string& text, std::int64_t line) {
+    if (state.named || other_mark_number(text, decimal_comma_)) return error(line, table_.names[j], not_a_number(text, decimal_comma_, options_.precision));
+    ColumnExtra& more = state.more();
+    ++more.word_count;
+    auto seen = std::find_if(more.words.begin(), more.words.end(), [&](const Word& w) { return w.text == text; });
+    if (seen != more.words.end()) {
+      ++seen->count;
+    } else if (more.words.size() < words_named) {
+      more.words.push_back({text, 1, line});
+    }
+    if (more.word_count * 10 > static_cast<std::int64_t>(expected_rows_)) leave_out(state, j);
+    return std::nullopt;
+  }
+
+  void leave_out(ColumnState& state, std::size_t j) {
+    ColumnExtra& more = state.more();
+    const Word& first = more.words.front();
+    state.read = false;
+    more.note = error(first.first_line, table_.names[j], not_a_number(first.text, decimal_comma_, options_.precision))
+                     .to_string() +
+                 "; the column is left out";
+    std::vector<double>().swap(state.values);
+    std::vector<FieldKind>().swap(state.kinds);
+    std::vector<std::int32_t>().swap(more.unknown_rows);
+  }
+
+  // Nine in ten fields numbers or codes: the words are missing values,
+  // named in a note; fewer, and the column is text.
+  void judge_words(ColumnState& state, const std::string& name) {
+    const auto j = static_cast<std::size_t>(&state - states_.data());
+    const ColumnExtra& more = *state.extra;
+    if (more.word_count * 10 > state.filled) {
+      leave_out(state, j);
+      return;
+    }
+    std::vector<std::string> parts;
+    std::int64_t named = 0;
+    for (const Word& w : more.words) {
+      parts.push_back(quoted(w.text) + (w.count == 1 ? " once" : " " + std::to_string(w.count) + " times") +
+                      ", first on line " + std::to_string(w.first_line));
+      named += w.count;
+    }
+    std::string text = name + ": " + join(parts, "; ");
+    if (named < more.word_count) text += "; " + std::to_string(more.word_count - named) + " other words";
+    table_.notes.push_back(table_.path + ": " + text + ": not numbers, read as missing");
+  }
+
+  // Codes for below an unknown limit take the column's limit: the one its
+  // detection-limit row states, else the one its "<x" fields all give,
+  // else its least value.
+  void take_limit(const ColumnExtra& state, NumericColumn& column) {
+    if (state.unknown_rows.empty()) return;
+    double limit = not_entered;
+    std::string whence;
+    if (!std::isnan(state.stated_limit)) {
+      limit = state.stated_limit, whence = "the detection-limit row's";
+    } else if (!std::isnan(state.limit) && !state.several_limits) {
+      limit = state.limit, whence = "the limit the column states";
+    } else {
+      double least = std::numeric_limits<double>::infinity();
+      for (std::size_t r = 0; r < column.kinds.size(); ++r)
+        if (column.kinds[r] == FieldKind::number) least = std::min(least, column.values[r]);
+      if (std::isfinite(least)) limit = least, whence = "the column's least value";
+    }
+    const double entered = std::isnan(limit) ? not_entered
+                                             : entered_value({limit, FieldClass::below_detection}, options_.detection);
+    for (const std::int32_t row : state.unknown_rows) column.values[std::size_t(row)] = entered;
+    const std::string count = std::to_string(state.unknown_rows.size());
+    const std::string what = column.name + ": " + count + (state.unknown_rows.size() == 1 ? " field" : " fields") +
+                             " below an unknown detection limit";
+    table_.notes.push_back(table_.path + ": " + what +
+                           (std::isnan(limit) ? ": no limit known, left out"
+                                              : ": the limit taken is " + shortest(limit) + ", " + whence));
+  }
+
+  void format_note() {
+    const TableFormat& f = table_.format;
+    std::vector<std::string> parts;
+    if (f.encoding.rfind("UTF-8", 0) != 0) parts.push_back("read as " + f.encoding);
+    if (f.delimiter != Delimiter::comma) parts.push_back("fields separated by " + std::string(delimiter_words(f.delimiter)));
+    if (f.decimal == DecimalMark::comma) parts.push_back("a decimal comma");
+    if (!f.thousands.empty()) parts.push_back(quoted(f.thousands) + " between groups of three digits");
+    if (!parts.empty()) table_.notes.insert(table_.notes.begin(), table_.path + ": " + join(parts, ", "));
+  }
+
+  static std::string join(const std::vector<std::string>& parts, std::string_view between) {
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) text += (i ? std::string(between) : "") + parts[i];
+    return text;
+  }
+
+  static std::string shortest(double value) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+  }
+
+  // The separator a grouped number used (the first byte that is not a
+  // digit, a sign or the mark, with the rest of its character).
+  std::string separator_in(std::string_view text) const {
+    text = trim_blanks(text);
+    if (!text.empty() && (text.front() == '<' || text.front() == '>')) text = trim_blanks(text.substr(1));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if ((c >= '0' && c <= '9') || c == '+' || c == '-') continue;
+      std::size_t length = 1;
+      while (i + length < text.size() && (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80) ++length;
+      return std::string(text.substr(i, length));
+    }
+    return {};
+  }
+
+  void note(std::int64_t line, const std::string& text) {
+    table_.notes.push_back(error(line, "", text).to_string());
+  }
+
+  // A name as it stands in the header, else a 1-based number, else a
+  // name alike but for letter case, blanks, underscores and a unit.
+  std::variant<std::size_t, TableError> find_column(const std::string& typed, std::int64_t header_line) const {
+    auto named = std::find(table_.names.begin(), table_.names.end(), typed);
+    if (named != table_.names.end()) return static_cast<std::size_t>(named - table_.names.begin());
+    if (is_digits(typed)) {
+      const std::string count = std::to_string(table_.names.size());
+      const std::size_t number = typed.size() > 9 ? 0 : std::stoul(typed);
+      if (number < 1 || number > table_.names.size())
+        return error(header_line, "", "no column " + typed + ": the table has " + count + " columns");
+      return number - 1;
+    }
+    const std::string key = loose_name(typed);
+    std::vector<std::size_t> alike;
+    if (!key.empty())
+      for (std::size_t j = 0; j < table_.names.size(); ++j)
+        if (loose_name(table_.names[j]) == key) alike.push_back(j);
+    if (alike.size() == 1) return alike.front();
+    std::vector<std::string> listed;
+    if (alike.size() > 1) {
+      for (const std::size_t j : alike) listed.push_back(quoted(table_.names[j]));
+      return error(header_line, "", "the column " + quoted(typed) + " could be " + join(listed, " or ") +
+                                        "; name it as the header does");
+    }
+    constexpr std::size_t shown = 30;
+    for (std::size_t j = 0; j < table_.names.size() && j < shown; ++j) listed.push_back(quoted(table_.names[j]));
+    std::string names = join(listed, ", ");
+    if (table_.names.size() > shown) names += ", ... (" + std::to_string(table_.names.size()) + " in all)";
+    return error(header_line, "", "no column named " + quoted(typed) +
+                                      (table_.names.empty() ? "; the table has no columns" : "; the columns are " + names));
   }
 
   // Fields past the last column: empty ones (a trailing delimiter) are
@@ -232,52 +574,79 @@ class TableReader {
     return std::nullopt;
   }
 
-  void leave_out(ColumnState& state, const TableError& reason) {
-    state.read = false;
-    state.note = reason.to_string() + "; the column is left out";
-    std::vector<double>().swap(state.values);
-    std::vector<FieldKind>().swap(state.kinds);
-  }
-
   TableError error(std::int64_t line, std::string column, std::string message) const {
     return {table_.path, line, std::move(column), std::move(message)};
   }
 
   const ReadOptions& options_;
   bool decimal_comma_;
+  std::size_t expected_rows_;
+  std::vector<std::string> missing_codes_;  // in lower case
+  bool user_codes_ = false;
   Table table_;
   std::vector<ColumnState> states_;
+  std::size_t id_column_ = std::numeric_limits<std::size_t>::max();
+  std::int64_t preamble_first_ = 0, preamble_last_ = 0;
 };
-
-bool has_text_field(std::span<const FieldSpan> fields, bool decimal_comma) {
-  return std::any_of(fields.begin(), fields.end(), [&](const FieldSpan& field) {
-    return classify_field(content_of(field), decimal_comma, NegativeRule::value).kind == FieldClass::text;
-  });
-}
 
 ReadResult failed(TableError error) { return {std::nullopt, std::move(error)}; }
 
 }  // namespace
 
-ReadResult read_table_text(std::string_view path, std::string_view text, const ColumnChoice& choice,
+void fill_missing_tail(NumericColumn& column, std::size_t rows) {
+  if (column.values.size() >= rows) return;
+  column.values.resize(rows, not_entered);
+  column.kinds.resize(rows, FieldKind::missing);
+}
+
+ReadResult read_table_text(std::string_view path, std::string_view bytes, const ColumnChoice& choice,
                            const ReadOptions& options) {
-  text = table_body(text);
-  Delimiter delimiter = options.delimiter == Delimiter::automatic ? detect_delimiter(text) : options.delimiter;
-  bool decimal_comma = delimiter == Delimiter::semicolon;
-  RowSplitter rows(text, delimiter);
+  const DecodedText decoded = decode_table_bytes(bytes);
+  std::string_view text = table_body(decoded.text(bytes));
+  std::int64_t first_line = 1;
+  if (options.skip > 0) {
+    std::int64_t passed = 0;
+    text = after_lines(text, options.skip, passed);
+    first_line += passed;
+  }
+  auto found = find_layout(path, text, first_line, options);
+  if (auto* error = std::get_if<TableError>(&found)) return failed(std::move(*error));
+  const Layout& layout = std::get<Layout>(found);
+
+  TableReader reader(path, options, layout, expected_rows(text));
+  RowSplitter rows(text, layout.delimiter, first_line);
   std::span<const FieldSpan> fields;
   std::int64_t line = 0;
   bool have_row = rows.next(fields, line);
-  bool header = have_row && !options.no_header && has_text_field(fields, decimal_comma);
-
-  TableReader reader(path, options, decimal_comma);
-  std::vector<std::string> names = header ? header_names(fields) : numbered_names(fields.size());
-  if (auto error = reader.choose(std::move(names), header ? line : 0, choice, expected_rows(text)))
+  for (std::size_t passed = 0; layout.header && passed < *layout.header && have_row; ++passed) {
+    reader.preamble(line);
+    have_row = rows.next(fields, line);
+  }
+  const bool header = layout.header && have_row;
+  std::vector<std::string> written;  // the header's fields as they stand
+  if (header) {
+    if (layout.row_names) {
+      written.emplace_back();
+      reader.row_names(line);
+    }
+    for (const FieldSpan& field : fields) written.push_back(content_of(field));
+  }
+  std::vector<std::string> names = header ? header_names(written) : numbered_names(have_row ? fields.size() : 0);
+  std::vector<bool> unnamed(names.size(), false);
+  for (std::size_t j = 0; j < written.size(); ++j) unnamed[j] = written[j].empty();
+  if (auto error = reader.choose(std::move(names), std::move(unnamed), header ? line : 0, choice))
     return failed(std::move(*error));
-  if (header) have_row = rows.next(fields, line);
+  if (header) {
+    have_row = rows.next(fields, line);
+    for (int special = 0; special < 2 && have_row; ++special) {
+      if (!reader.units_row(fields, line) && !reader.limits_row(fields, line)) break;
+      have_row = rows.next(fields, line);
+    }
+  }
   for (; have_row; have_row = rows.next(fields, line))
     if (auto error = reader.add(fields, line)) return failed(std::move(*error));
-  return {reader.finish(), std::nullopt};
+  if (rows.unclosed()) return failed(reader.unclosed_quote(*rows.unclosed()));
+  return {reader.finish(decoded.encoding), std::nullopt};
 }
 
 ReadResult read_table(const std::string& path, const ColumnChoice& choice, const ReadOptions& options) {

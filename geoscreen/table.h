@@ -1,8 +1,11 @@
-// A survey table read whole: a CSV-like text with an optional header line,
-// any number of rows. Fields of the analysed columns are classified once
-// (number, missing code, "<x", ">x", text) and kept as values read to the
+// A survey table read whole: a CSV-like text in UTF-8, UTF-16 or
+// Windows-1252, with an optional header line (a preamble above it, a units
+// or detection-limit row under it), any number of rows. Fields of the
+// analysed columns are classified once (number, missing code, "<x", ">x",
+// a code for below an unknown limit, text) and kept as values read to the
 // nearest double, or to the nearest float as the interactive programs read
-// them when the single-precision engine asks for that.
+// them when the single-precision engine asks for that. Every name, id and
+// note is UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +23,7 @@ enum class DetectionRule { half, value, drop };
 enum class NegativeRule { value, detection_limit };
 // What a decimal number is read to: the nearest double, or the nearest float.
 enum class Precision { double_precision, single_precision };
+enum class DecimalMark { automatic, point, comma };
 
 struct ReadOptions {
   Delimiter delimiter = Delimiter::automatic;
@@ -29,6 +33,9 @@ struct ReadOptions {
   DetectionRule detection = DetectionRule::value;
   NegativeRule negatives = NegativeRule::value;
   Precision precision = Precision::double_precision;
+  DecimalMark decimal = DecimalMark::automatic;
+  std::int64_t skip = 0;                    // lines to pass before the header
+  std::vector<std::string> missing_codes;   // more codes for a missing value, any letter case
 };
 
 // What one field of a numeric column turned out to be.
@@ -37,12 +44,34 @@ enum class FieldKind : std::uint8_t { number, missing, below_detection, above_li
 struct NumericColumn {
   std::string name;              // trimmed, unique among the table's names
   int index = 0;                 // 0-based position in the table's fields
-  // One per row: the value that enters the analysis (x/2 or x for "<x"
-  // by the rule, x for ">x"), NaN where none enters: a missing field, or
-  // "<x" under the drop rule (kind below_detection, counted as left out).
+  // Per row up to the last one with a value in this column (the rows
+  // after it are missing, and hold nothing here until fill_missing_tail;
+  // an analysis of the stored rows counts them as missing on its own):
+  // the value that enters the analysis (x/2 or x for "<x" by the rule, x
+  // for ">x"), NaN where none enters: a missing field, "<x" under the drop
+  // rule, or a code for below an unknown limit in a column that states no
+  // limit and has no number (kind below_detection, counted as left out).
   std::vector<double> values;
-  std::vector<FieldKind> kinds;  // one per row
+  std::vector<FieldKind> kinds;  // as many as values
   // (geoscreen releases both once the column is analysed.)
+  std::string unit;              // from the units row, else from the name; empty when neither says
+  std::int32_t not_read = 0;     // words in this column of numbers, read as missing (and counted so)
+};
+
+// Makes the column one value and one kind per row, the rows past its last
+// value missing.
+void fill_missing_tail(NumericColumn& column, std::size_t rows);
+
+// How the table was written, as found (or as the options said).
+struct TableFormat {
+  std::string encoding = "UTF-8";    // "UTF-8", "UTF-16 LE", "Windows-1252", ...
+  Delimiter delimiter = Delimiter::comma;
+  DecimalMark decimal = DecimalMark::point;
+  std::string thousands;             // the separator some number used between groups of three; empty when none
+  std::int64_t header_line = 0;      // 0 without a header
+  std::int64_t preamble_lines = 0;   // rows above the header passed as a preamble
+  std::int64_t units_line = 0;       // the units row's line, 0 when none
+  std::int64_t limits_line = 0;      // the detection-limit row's line, 0 when none
 };
 
 struct Table {
@@ -52,6 +81,11 @@ struct Table {
   std::vector<std::string> ids;      // per row, when an id column was chosen; else empty
   std::vector<NumericColumn> columns;     // the analysed columns, in table order
   std::vector<std::string> left_out;      // notes: columns holding text, left out
+  TableFormat format;
+  // Notes on the reading, each a line: the format when it is not plain
+  // comma-separated UTF-8, the preamble, the units and limits rows, stray
+  // words read as missing, limits taken for codes that give none.
+  std::vector<std::string> notes;
 };
 
 // A located failure: "TABLE:LINE:COLUMN: message" when printed.
@@ -64,7 +98,10 @@ struct TableError {
 };
 
 // Which columns to read: names or 1-based numbers as the user typed them;
-// empty means every column holding only numbers and codes, except the id.
+// empty means every column holding numbers and codes (at least 90 % of its
+// non-empty fields; other words are then missing), except the id. A name
+// matches exactly, else ignoring letter case, blanks, underscores and a
+// unit part when only one column matches so.
 struct ColumnChoice {
   std::vector<std::string> columns;
   std::optional<std::string> id;
@@ -75,7 +112,8 @@ struct ReadResult {
   std::optional<Table> table;
   std::optional<TableError> error;
 };
-// The path "-" reads standard input.
+// A column named by the choice reads strictly: a field that is neither a
+// number nor a code is the located error. The path "-" reads standard input.
 ReadResult read_table(const std::string& path, const ColumnChoice& choice, const ReadOptions& options);
 // The same on bytes already in memory (the fuzz target and tests use it).
 ReadResult read_table_text(std::string_view path, std::string_view text, const ColumnChoice& choice,

@@ -11,10 +11,10 @@ namespace geoscreen {
 
 namespace {
 
-constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 constexpr char end_of_file_mark = '\x1A';
-// Enough lines to see the shape of a table, few enough to cost nothing.
-constexpr int lines_for_detection = 20;
+// No real field holds more; a quote still open past them was never closed.
+constexpr std::size_t quoted_bytes_limit = 64 * 1024;
+constexpr int quoted_line_ends_limit = 100;
 
 char delimiter_byte(Delimiter delimiter) {
   switch (delimiter) {
@@ -30,7 +30,6 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
 
 std::string_view table_body(std::string_view text) {
-  if (text.starts_with(byte_order_mark)) text.remove_prefix(byte_order_mark.size());
   for (std::size_t at = text.find(end_of_file_mark); at != std::string_view::npos;
        at = text.find(end_of_file_mark, at + 1)) {
     if (at == 0 || text[at - 1] == '\n' || text[at - 1] == '\r') return text.substr(0, at);
@@ -38,47 +37,16 @@ std::string_view table_body(std::string_view text) {
   return text;
 }
 
-Delimiter detect_delimiter(std::string_view text) {
-  constexpr std::array<char, 3> candidates = {'\t', ';', ','};  // in order of preference
-  std::array<std::int64_t, 3> first{}, least{}, present{};
-  std::array<bool, 3> same{true, true, true};
-  int lines = 0;
+std::string_view after_lines(std::string_view text, std::int64_t count, std::int64_t& passed) {
   std::size_t p = 0;
-  while (p < text.size() && lines < lines_for_detection) {
-    std::array<std::int64_t, 3> counts{};
-    bool quoted = false, content = false;
-    bool comment = text[p] == '#';
-    for (; p < text.size() && (quoted || (text[p] != '\n' && text[p] != '\r')); ++p) {
-      char c = text[p];
-      if (c == '"') quoted = !quoted;
-      if (!is_blank(c)) content = true;
-      for (std::size_t k = 0; k < candidates.size(); ++k)
-        if (!quoted && c == candidates[k]) ++counts[k];
-    }
+  passed = 0;
+  while (passed < count && p < text.size()) {
+    while (p < text.size() && text[p] != '\n' && text[p] != '\r') ++p;
     if (p < text.size() && text[p] == '\r' && p + 1 < text.size() && text[p + 1] == '\n') ++p;
-    ++p;
-    if (comment || !content) continue;
-    for (std::size_t k = 0; k < candidates.size(); ++k) {
-      if (lines == 0) first[k] = least[k] = counts[k];
-      same[k] = same[k] && counts[k] == first[k];
-      least[k] = std::min(least[k], counts[k]);
-      present[k] += counts[k] > 0;
-    }
-    ++lines;
+    if (p < text.size()) ++p;
+    ++passed;
   }
-  constexpr std::array<Delimiter, 3> kinds = {Delimiter::tab, Delimiter::semicolon, Delimiter::comma};
-  for (std::size_t k = 0; k < candidates.size(); ++k)
-    if (same[k] && least[k] > 0) return kinds[k];
-  auto most = [&](const std::array<std::int64_t, 3>& counts) {
-    std::size_t best = 0;
-    for (std::size_t k = 1; k < candidates.size(); ++k)
-      if (counts[k] > counts[best]) best = k;
-    return counts[best] > 0 ? std::optional<Delimiter>(kinds[best]) : std::nullopt;
-  };
-  // Short rows aside, the delimiter is on most lines.
-  std::array<std::int64_t, 3> majority{};
-  for (std::size_t k = 0; k < candidates.size(); ++k) majority[k] = 2 * present[k] > lines ? present[k] : 0;
-  return most(least).value_or(most(majority).value_or(Delimiter::space));
+  return text.substr(p);
 }
 
 std::string field_text(const FieldSpan& field) {
@@ -101,8 +69,8 @@ std::string field_text(const FieldSpan& field) {
   return std::string(trim_blanks(text));
 }
 
-RowSplitter::RowSplitter(std::string_view text, Delimiter delimiter)
-    : p_(text.data()), end_(text.data() + text.size()), delimiter_(delimiter_byte(delimiter)) {
+RowSplitter::RowSplitter(std::string_view text, Delimiter delimiter, std::int64_t first_line)
+    : p_(text.data()), end_(text.data() + text.size()), line_(first_line), delimiter_(delimiter_byte(delimiter)) {
   stops_[static_cast<unsigned char>('\n')] = stops_[static_cast<unsigned char>('\r')] = true;
   if (delimiter_ != 0) {
     stops_[static_cast<unsigned char>(delimiter_)] = true;
@@ -137,17 +105,20 @@ FieldSpan RowSplitter::bare_field() {
 // From the opening quote to the closing one; a doubled quote stands for
 // one, and delimiters and line ends inside are part of the field. Text
 // after the closing quote (up to the delimiter) is kept as it stands.
-FieldSpan RowSplitter::quoted_field() {
+FieldSpan RowSplitter::quoted_field(std::int64_t line) {
   const char* opening = p_++;
   const char* content = p_;
-  bool plain = true;
+  const std::int64_t first_line = line_;
+  bool plain = true, closed = false;
   while (p_ < end_) {
+    if (std::size_t(p_ - content) > quoted_bytes_limit || line_ - first_line > quoted_line_ends_limit) break;
     if (*p_ == '"') {
       if (p_ + 1 < end_ && p_[1] == '"') {
         plain = false;
         p_ += 2;
         continue;
       }
+      closed = true;
       break;
     }
     if (*p_ == '\n' || *p_ == '\r') {
@@ -157,17 +128,30 @@ FieldSpan RowSplitter::quoted_field() {
     }
   }
   const char* content_end = p_;
-  if (p_ < end_) ++p_;  // the closing quote
+  if (!closed) {
+    unclosed_ = UnclosedQuote{line, count_};
+    p_ = end_;
+    return {opening, end_, false};
+  }
+  ++p_;  // the closing quote
   FieldSpan rest = bare_field();
   if (rest.begin != rest.end) plain = false;
   if (!plain) return {opening, rest.end, false};
   std::string_view inside = trim_blanks({content, std::size_t(content_end - content)});
-  return {inside.data(), inside.data() + inside.size(), true};
+  return {inside.data(), inside.data() + inside.size(), true, true};
+}
+
+// A row of only delimiters and blanks is a blank line; a quoted field,
+// even an empty one, is content.
+bool RowSplitter::has_content() const {
+  for (std::size_t j = 0; j < count_; ++j)
+    if (!fields_[j].plain || fields_[j].begin != fields_[j].end || fields_[j].quoted) return true;
+  return false;
 }
 
 bool RowSplitter::next(std::span<const FieldSpan>& fields, std::int64_t& line) {
-  count_ = 0;
-  while (p_ < end_) {
+  while (p_ < end_ && !unclosed_) {
+    count_ = 0;
     if (*p_ == '#') {
       skip_to_line_end();
       skip_line_end();
@@ -187,12 +171,13 @@ bool RowSplitter::next(std::span<const FieldSpan>& fields, std::int64_t& line) {
         field_follows = true;
         continue;
       }
-      add(*p_ == '"' ? quoted_field() : bare_field());
+      add(*p_ == '"' ? quoted_field(line) : bare_field());
       field_follows = delimiter_ != 0 && p_ < end_ && *p_ == delimiter_;
       if (field_follows) ++p_;
     }
     skip_line_end();
-    if (count_ > 0) {
+    if (unclosed_) return false;
+    if (has_content()) {
       fields = std::span<const FieldSpan>(fields_.data(), count_);
       return true;
     }

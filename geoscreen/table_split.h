@@ -1,9 +1,11 @@
 // The table's text cut into rows and fields, in one pass over the bytes:
-// quoted fields as in RFC 4180, LF, CR LF or CR line ends, blank lines and
-// lines starting with '#' skipped. Fields are views into the text.
+// quoted fields as in RFC 4180, LF, CR LF or CR line ends, blank lines,
+// lines of only delimiters and blanks, and lines starting with '#' skipped.
+// Fields are views into the text.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +23,7 @@ struct FieldSpan {
   const char* begin = nullptr;
   const char* end = nullptr;
   bool plain = true;
+  bool quoted = false;  // written in quotes (told apart only when plain)
   std::string_view view() const { return {begin, std::size_t(end - begin)}; }
 };
 
@@ -28,32 +31,40 @@ struct FieldSpan {
 // blanks around it trimmed.
 std::string field_text(const FieldSpan& field);
 
-// The delimiter of a table found from its first lines: tab, semicolon or
-// comma when it occurs the same number of times on each of them (in that
-// order of preference), else the one that occurs most on every line, else
-// the one found on most of them, else runs of blanks. Never
-// Delimiter::automatic.
-Delimiter detect_delimiter(std::string_view text);
-
-// The text without a leading UTF-8 byte-order mark, and ending before a
-// Ctrl-Z that starts a line (the end mark of old DOS files).
+// The text ending before a Ctrl-Z that starts a line (the end mark of old
+// DOS files).
 std::string_view table_body(std::string_view text);
+
+// The text after its first `count` lines (quotes not looked at), and how
+// many lines that passed.
+std::string_view after_lines(std::string_view text, std::int64_t count, std::int64_t& passed);
+
+// A quoted field that is never closed, or that holds more than any real
+// field does (64 KiB, or 100 line ends): where its quote opened.
+struct UnclosedQuote {
+  std::int64_t line = 0;
+  std::size_t field = 0;  // 0-based position in its row
+};
 
 class RowSplitter {
  public:
-  RowSplitter(std::string_view text, Delimiter delimiter);
-  // The next row with at least one field, and the 1-based line it starts
-  // on; false at the end of the text. The fields stay valid until the
-  // next call.
+  // first_line: the line number of the text's first line.
+  RowSplitter(std::string_view text, Delimiter delimiter, std::int64_t first_line = 1);
+  // The next row with at least one field that is not empty, and the
+  // 1-based line it starts on; false at the end of the text, or at an
+  // unclosed quote (then unclosed() says where). The fields stay valid
+  // until the next call.
   bool next(std::span<const FieldSpan>& fields, std::int64_t& line);
+  const std::optional<UnclosedQuote>& unclosed() const { return unclosed_; }
 
  private:
   bool at_line_end() const { return p_ == end_ || *p_ == '\n' || *p_ == '\r'; }
   void skip_line_end();
   void skip_to_line_end();
   void skip_blanks();
-  FieldSpan quoted_field();
+  FieldSpan quoted_field(std::int64_t line);
   FieldSpan bare_field();
+  bool has_content() const;
   void add(const FieldSpan& field) {
     if (count_ == fields_.size()) fields_.resize(2 * fields_.size() + 16);
     fields_[count_++] = field;
@@ -66,6 +77,7 @@ class RowSplitter {
   bool stops_[256] = {};   // bytes that end a bare field
   std::vector<FieldSpan> fields_;  // the row's fields: the first count_ of them
   std::size_t count_ = 0;
+  std::optional<UnclosedQuote> unclosed_;
 };
 
 }  // namespace geoscreen

@@ -55,7 +55,7 @@ const std::string soil =
     "# Soil survey, B horizon (ppm)\n"
     "sample,Cu,Zn,Cr\n"
     "MEU-001,5,3,5\n"
-    "MEU-002,100,n.d.,5\n"
+    "MEU-002,100,NA,5\n"
     "MEU-003,2,20,5\n"
     "MEU-004,8,6,5\n"
     "MEU-005,17,1,5\n"
@@ -71,7 +71,7 @@ const std::string summary_header =
     "column,n,missing,below_detection,above_limit,left_out,mean,sd,skewness,kurtosis,contamination,"
     "mixture_valid,anomalous_proportion,anomalous_average,measurement_error,background,median,mad,q1,q3,p95,p98,"
     "tukey_upper,tukey_upper_log,median_2mad,mean_2sd,flagged_repeats,top_repeat_value,top_repeat_count,"
-    "top_repeat_significance,status,median_2mad_log,threshold_method,threshold,anomalies,censoring";
+    "top_repeat_significance,status,median_2mad_log,threshold_method,threshold,anomalies,censoring,unit,not_read";
 
 ProgramRun geoscreen(const ScratchFolder& folder, std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), GEOSCREEN_BIN);
@@ -219,7 +219,7 @@ TEST_F(SoilRun, SummaryHoldsTheCountsAndTheThresholdsWorkedOutByHand) {
   struct Expected { const char* field; double value; double tolerance; };
   const auto check = [&](const std::string& column, std::initializer_list<Expected> expected) {
     const auto row = summary_row(summary, column);
-    ASSERT_EQ(row.size(), 36u) << column;
+    ASSERT_EQ(row.size(), 38u) << column;
     for (const Expected& e : expected) {
       ASSERT_FALSE(row.at(e.field).empty()) << column << " " << e.field;
       EXPECT_NEAR(number(row.at(e.field)), e.value, e.tolerance) << column << " " << e.field;
@@ -489,6 +489,43 @@ TEST(Command, LogarithmsAreNamedAsSuch) {
   const auto plain =
       nlohmann::json::parse(geoscreen(folder, {"-i", "id", "-q", "--plots", "none", "--format", "json", "cu.csv"}).out);
   EXPECT_FALSE(plain.contains("log10"));
+}
+
+// A laboratory's table: the units row gives each column's unit, a code
+// without its limit keeps the element, a stray word is read as missing;
+// all of it reaches summary.csv, the JSON and the notes.
+TEST(Command, UnitsCodesAndStrayWordsReachTheSummary) {
+  ScratchFolder folder;
+  std::string table = "sample,Hg,As\n,ppb,ppm\n";
+  for (int i = 1; i <= 9; ++i)
+    table += "S" + std::to_string(i) + "," + std::to_string(10 * i) + "," + std::to_string(i) + "\n";
+  table += "S10,pending,BDL\n";
+  folder.write("lab.csv", table);
+  const ProgramRun run = geoscreen(folder, {"-i", "sample", "--plots", "none", "lab.csv"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("lab.csv:2: the units of the columns, not data\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("lab.csv: Hg: \"pending\" once, first on line 12: not numbers, read as missing\n"),
+            std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("lab.csv: As: 1 field below an unknown detection limit: the limit taken is 1, the "
+                         "column's least value\n"),
+            std::string::npos) << run.err;
+  const auto hg = summary_row(folder.read("lab-screen/summary.csv"), "Hg");
+  const auto as = summary_row(folder.read("lab-screen/summary.csv"), "As");
+  EXPECT_EQ(hg.at("unit"), "ppb");
+  EXPECT_EQ(hg.at("not_read"), "1");
+  EXPECT_EQ(hg.at("missing"), "1");
+  EXPECT_EQ(hg.at("n"), "9");
+  EXPECT_EQ(as.at("unit"), "ppm");
+  EXPECT_EQ(as.at("below_detection"), "1");
+  EXPECT_EQ(as.at("n"), "10");
+  const ProgramRun json = geoscreen(folder, {"-i", "sample", "--plots", "none", "-q", "--format", "json", "lab.csv"});
+  EXPECT_EQ(json.err, "");
+  const auto columns = nlohmann::json::parse(json.out)["columns"];
+  ASSERT_EQ(columns.size(), 2u);
+  EXPECT_EQ(columns[0]["unit"], "ppb");
+  EXPECT_EQ(columns[0]["not_read"], 1);
+  EXPECT_EQ(columns[1]["column"], "As");
+  EXPECT_EQ(columns[1]["below_detection"], 1);
 }
 
 // Run again into the same folder with fewer columns and no pages, the

@@ -55,7 +55,7 @@ std::vector<double> flagged_values(const ColumnAnalysis& a) {
 TEST(DoubleEngine, AgreesWithROnAColumnOfDecimals) {
   const std::string table =
       "id,Cu\nA01,0.12\nA02,0.35\nA03,0.35\nA04,0.41\nA05,<0.05\nA06,0.58\nA07,0.66\nA08,0.35\nA09,0.92\n"
-      "A10,1.07\nA11,1.3\nA12,n.d.\nA13,0.74\nA14,2.85\nA15,0.49\nA16,0.35\nA17,0.81\nA18,5.6\nA19,0.27\n"
+      "A10,1.07\nA11,1.3\nA12,NA\nA13,0.74\nA14,2.85\nA15,0.49\nA16,0.35\nA17,0.81\nA18,5.6\nA19,0.27\n"
       "A20,0.63\nA21,0.44\n";
   const ReadResult read = read_table_text("copper.csv", table, {{"Cu"}, "id"}, {});
   ASSERT_TRUE(read.table) << read.error->to_string();

@@ -23,7 +23,7 @@ using test_support::ScratchFolder;
 const std::string soil =
     "sample;As;Sb;Hg\n"
     "T-01;4.5;0.8;0.1\nT-02;12;0.5;0.1\nT-03;3.1;2.9;0.1\nT-04;6;<0.2;0.1\nT-05;48;1.1;0.1\n"
-    "T-06;5.2;0.6;0.1\nT-07;2.8;0.9;0.1\nT-08;7.7;14;0.1\nT-09;3.9;;0.1\nT-10;5,5;0.7;0.1\n";
+    "T-06;5.2;0.6;0.1\nT-07;2.8;0.9;0.1\nT-08;7.7;14;0.1\nT-09;3.9;;0.1\nT-10;5.5;0.7;0.1\n";
 
 const std::string date_epoch = "1766534400";  // 2025-12-24 00:00:00 UTC
 
@@ -156,3 +156,31 @@ TEST_F(PagesRun, AWrongChoiceIsAUsageError) {
 }
 
 }  // namespace
+
+// A Windows spreadsheet's CSV names its columns in Windows-1252 (B5 the
+// micro sign, B0 the degree sign): the pages draw those names as the same
+// table in UTF-8 has them, byte for byte, three pages a column.
+TEST(PagesOfAWindowsTable, DrawTheNamesAsUtf8Does) {
+  ScratchFolder folder;
+  std::string rows;
+  for (int i = 0; i < 12; ++i)
+    rows += "S" + std::to_string(i) + ";" + std::to_string(3 + i * i % 7) + ",5;1" + std::to_string(i % 5) + "\r\n";
+  fs::create_directories(folder.path() / "cp1252");
+  fs::create_directories(folder.path() / "utf8");
+  folder.write("cp1252/lab.csv", "sample;Cu \xB5g/g;T \xB0" "C\r\n" + rows);
+  folder.write("utf8/lab.csv", "sample;Cu \u00b5g/g;T \u00b0C\r\n" + rows);
+  const auto run = [&](const std::string& table, const std::string& out, const std::string& plots) {
+    return test_support::run_program({GEOSCREEN_BIN, table, "-i", "sample", "-o", out, "-q", "--plots", plots}, "",
+                                      folder.path(), {{"SOURCE_DATE_EPOCH", date_epoch}});
+  };
+  ASSERT_EQ(run("cp1252/lab.csv", "pdf", "pdf").status, 0);
+  EXPECT_EQ(pdf_pages(folder.read("pdf/plots.pdf")), 6);
+  ASSERT_EQ(run("cp1252/lab.csv", "png-cp1252", "png").status, 0);
+  ASSERT_EQ(run("utf8/lab.csv", "png-utf8", "png").status, 0);
+  for (const std::string stem : {"Cu_\u00b5g_g", "T_\u00b0C"})
+    for (const char* page : {"-1.png", "-2.png", "-3.png"}) {
+      const std::string drawn = folder.read("png-cp1252/" + stem + page);
+      EXPECT_GT(drawn.size(), 10000u) << stem << page;  // a blank page is a few kB of white
+      EXPECT_EQ(drawn, folder.read("png-utf8/" + stem + page)) << stem << page;
+    }
+}

@@ -108,10 +108,12 @@ std::vector<ColumnAnalysis> named(const std::vector<std::string>& names) {
 
 TEST(FileStems, SafeForFileNamesAndUniqueInAnyLetterCase) {
   const auto stems = file_stems(named({"Cu", "Cu ppm", "cu", "Zn/Pb (ratio)", ".hidden", "", "\xc2\xb5g", "CU",
-                                       "Cu_2", "a..b-c"}));
-  // "cu" and "CU" pass over cu_2, which is the column Cu_2's own.
+                                       "Cu_2", "a..b-c", "Cu \xc2\xb5g/g", "T \xc2\xb0" "C"}));
+  // "cu" and "CU" pass over cu_2, which is the column Cu_2's own; letters
+  // and signs past ASCII stay as they are.
   const std::vector<std::string> expected = {"Cu",    "Cu_ppm", "cu_3", "Zn_Pb_ratio_", "_hidden",
-                                             "column_6", "_g",   "CU_4", "Cu_2",         "a..b-c"};
+                                             "column_6", "\xc2\xb5g",   "CU_4", "Cu_2",         "a..b-c",
+                                             "Cu_\xc2\xb5g_g", "T_\xc2\xb0" "C"};
   EXPECT_EQ(stems, expected);
   // Made unique by the reader, the names a, a, A, " a " come as a, a_2, A,
   // a_3: A's files are not a_3's.
@@ -227,7 +229,8 @@ std::vector<ColumnAnalysis> summary_columns() {
 
   ColumnAnalysis not_analysed;
   not_analysed.name = "Pb";
-  not_analysed.counts = {.n = 1, .missing = 3, .below_detection = 1, .above_limit = 0, .left_out = 0};
+  not_analysed.unit = "mg/kg";
+  not_analysed.counts = {.n = 1, .missing = 3, .below_detection = 1, .above_limit = 0, .left_out = 0, .not_read = 2};
   not_analysed.status = "fewer than 2 values";
   return {valid, invalid, not_analysed};
 }
@@ -238,12 +241,12 @@ TEST(SummaryFile, ExactlyTheColumnsAskedForAndEmptyFieldsWhereThereIsNoValue) {
             "mixture_valid,anomalous_proportion,anomalous_average,measurement_error,background,median,mad,q1,q3,"
             "p95,p98,tukey_upper,tukey_upper_log,median_2mad,mean_2sd,flagged_repeats,top_repeat_value,"
             "top_repeat_count,top_repeat_significance,status,median_2mad_log,threshold_method,threshold,anomalies,"
-            "censoring\n"
+            "censoring,unit,not_read\n"
             "Cu,4,1,0,0,0,2.5,1.5,0.75,-1.25,0.1,true,0.25,3,0.5,1.75,2,1.4826,1.75,2.75,4.55,4.82,4.25,6.5,"
-            "4.9652,5.5,1,2,2,0.9375,ok,3.5,tukey,4.25,1,none\n"
+            "4.9652,5.5,1,2,2,0.9375,ok,3.5,tukey,4.25,1,none,,0\n"
             "Zn,4,1,0,0,0,2.5,1.5,0.75,-1.25,0.1,false,,,,,2,1.4826,1.75,2.75,4.55,4.82,4.25,,4.9652,5.5,0,,,,ok,"
-            "3.5,tukey,4.25,0,none\n"
-            "Pb,1,3,1,0,0,,,,,,,,,,,,,,,,,,,,,,,,,fewer than 2 values,,,,,\n");
+            "3.5,tukey,4.25,0,none,,0\n"
+            "Pb,1,3,1,0,0,,,,,,,,,,,,,,,,,,,,,,,,,fewer than 2 values,,,,,,mg/kg,2\n");
 }
 
 TEST(SummaryJson, EverySummaryFieldUnderItsNameNullWhereEmptyAndTheAnomalyCount) {
