@@ -590,7 +590,8 @@ void draw_step_strip(Page& page, const ColumnAnalysis& column, const Plot& plot,
     device.set_colour(colours::steps);
     device.set_line_width(faint_bar);
     for (std::int32_t k = 0; k < d; ++k) {
-      if (flagged[static_cast<std::size_t>(k)] || !plot.x.holds(column.distinct[k])) continue;
+      if (flagged[static_cast<std::size_t>(k)] || !plot.x.holds(column.distinct[k]) || !(step_level(column, k) > 0))
+        continue;
       const double x = plot.x_of(column.distinct[k]);
       line(device, x, strip.y0, x, level_y(step_level(column, k)));
     }

@@ -94,7 +94,27 @@ ColumnAnalysis gold(int n, int zeros, int negatives) {
   return geoscreen::analyse_column(column_of("Au", scrambled(values)), {});
 }
 
+// Zinc-like, with a long anomalous tail: a lognormal-ish background of
+// 2000 samples at two decimals, every 20th raised well above it, so that
+// dozens of samples are anomalies and the largest crowd the top right.
+ColumnAnalysis zinc_with_tail() {
+  constexpr int n = 2000;
+  std::vector<float> values;
+  for (int i = 0; i < n; ++i) {
+    double v = std::exp(4 + 0.35 * logistic((i + 0.5) / n));
+    if (i % 20 == 7) v *= 4 + (i % 13);
+    values.push_back(static_cast<float>(std::round(v * 100) / 100));
+  }
+  return geoscreen::analyse_column(column_of("Zn", scrambled(values)), {});
+}
+
 PageContext context(bool log_axis = false) { return {"survey.csv", "2026-03-01", log_axis, 0.05}; }
+// Sample ids "S-1", "S-2" ... by row.
+PageContext with_ids() {
+  PageContext c = context();
+  c.sample_id = [](std::int32_t row) { return "S-" + std::to_string(row + 1); };
+  return c;
+}
 // A linear value axis whatever the column (--linear-axis), for the tests
 // that read values off it.
 PageContext linear() {
@@ -419,10 +439,10 @@ class FontMeasured : public plotting::RecordingDevice {
 // Boxes of the texts of one page in the font: none of the axis labels,
 // the title or the panel's words meets another.
 TEST(PageText, NoTwoTextsOverlapInTheFilesFont) {
-  for (const ColumnAnalysis& column : {copper(40), copper(600, 12), gold(5000, 30, 0)}) {
+  for (const ColumnAnalysis& column : {copper(40), copper(600, 12), gold(5000, 30, 0), zinc_with_tail()}) {
     for (const PageFunction page : page_functions) {
       FontMeasured device;
-      page(device, column, context());
+      page(device, column, with_ids());
       struct TextBox {
         Box box;
         std::string text;
@@ -783,6 +803,113 @@ TEST(Thinning, AllPointsUpToTheLimitThenWholeTailsAndAnEvenMiddle) {
     for (std::size_t i = 26; i < 75; ++i) gaps.insert(shown[i] - shown[i - 1]);
     EXPECT_LE(*gaps.rbegin() - *gaps.begin(), 1) << n;
     EXPECT_GT(*gaps.begin(), 0) << n;
+  }
+}
+
+// Every page draws the largest value: its point is the rightmost of the
+// page, at the largest value's place on the page's own value axis.
+TEST(EveryValue, TheLargestIsDrawnOnEveryPage) {
+  for (const ColumnAnalysis& column : {copper(), copper(40), gold(300, 0, 0), zinc_with_tail()}) {
+    for (const PageFunction page : page_functions) {
+      const Walk w = walk(recorded(page, column));
+      const auto ticks = labelled_value_ticks(w);
+      const bool log = geoscreen::value_axis(column, context()).log;
+      double rightmost = -1;
+      for (const Mark& m : w.marks)
+        if (m.colour == geoscreen::colours::points && m.x < geoscreen::page_layout().frame.x1)
+          rightmost = std::max(rightmost, m.x);
+      EXPECT_NEAR(rightmost, x_by_ticks(ticks, column.distinct.back(), log), 1e-6) << column.name;
+      EXPECT_NE(panel_words(w).find("Points: the i-th of n ordered values at (i - 0.5)/n, the largest too."),
+                std::string::npos)
+          << panel_words(w);
+    }
+  }
+}
+
+// The positions themselves: (i - 0.5)/n for the i-th of n, a distinct
+// value at the last of its equal values.
+TEST(EveryValue, PlottingPositionsAreIMinusAHalfOverN) {
+  const ColumnAnalysis column = geoscreen::analyse_column(column_of("x", {3, 1, 2, 2, 5}), {});
+  EXPECT_EQ(geoscreen::plotting_positions(column), (std::vector<double>{0.1, 0.5, 0.7, 0.9}));
+}
+
+// The ten largest anomalies are named beside their points: each label in
+// the frame, clear of every point symbol, ring and other label (in the
+// real font; the legend is right of the frame), and where a label had to
+// move, a leader line from its point.
+TEST(AnomalyLabels, TheTenLargestAreNamedClearOfPointsFrameAndEachOther) {
+  for (const ColumnAnalysis& column : {zinc_with_tail(), copper(600), gold(5000, 30, 0)}) {
+    ASSERT_FALSE(column.anomalies.empty());
+    FontMeasured device;
+    geoscreen::draw_empirical_page(device, column, with_ids());
+    const Walk w = walk(device);
+    const Box frame = geoscreen::page_layout().frame;
+    std::vector<Box> labels;
+    std::string named;
+    for (std::size_t k = 0; k < w.texts.size(); ++k) {
+      if (w.text_colours[k] != geoscreen::colours::labels) continue;
+      const Record& t = w.texts[k];
+      if (t.x > frame.x1) continue;  // the legend's line about them
+      labels.push_back({t.x, t.y, t.x + device.text_width(t.text, t.size), t.y + t.size});
+      named += t.text + ", ";
+    }
+    const std::size_t expected = std::min<std::size_t>(10, column.anomalies.size());
+    for (std::size_t k = 0; k < expected; ++k) {
+      const std::string id = "S-" + std::to_string(column.anomalies[k].row + 1);
+      EXPECT_NE(named.find(id + ", "), std::string::npos) << column.name << ": " << id << " in " << named;
+    }
+    const auto meets = [](const Box& a, const Box& b) {
+      return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+    };
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      EXPECT_TRUE(inside(frame, labels[i].x0, labels[i].y0) && inside(frame, labels[i].x1, labels[i].y1));
+      for (std::size_t j = i + 1; j < labels.size(); ++j) EXPECT_FALSE(meets(labels[i], labels[j]));
+      for (const Mark& m : w.marks) {
+        if (m.x > frame.x1) continue;
+        const double half = (m.code == 1 ? 0.13 : 0.075) / 2;
+        EXPECT_FALSE(meets(labels[i], {m.x - half, m.y - half, m.x + half, m.y + half}))
+            << column.name << " label " << i << " over a point at " << m.x << " " << m.y;
+      }
+    }
+    EXPECT_NE(panel_words(w).find("Sample ids of the " + std::to_string(expected) + " largest anomalies beside their "
+                                  "points."),
+              std::string::npos)
+        << panel_words(w);
+  }
+}
+
+// The strip of step levels: with 1,000 steps of which 3 are flagged
+// repeats, only those 3 are drawn, strongly, and the others are counted;
+// with a few steps every one is drawn, the others faintly.
+TEST(StepStrip, BeyondSixtyStepsOnlyTheFlaggedAreDrawnAndTheOthersCounted) {
+  struct Case {
+    int distinct;
+    std::size_t faint;
+    std::string note;
+  };
+  for (const Case& c : {Case{1000, 0, "Step levels: of 1000 steps only the flagged are drawn (997 others not)."},
+                        Case{40, 37, ""}}) {
+    // 1 ... distinct twice each (a step of some level), and three values 40 times more.
+    std::vector<float> values;
+    for (int v = 1; v <= c.distinct; ++v) values.insert(values.end(), 2, static_cast<float>(v));
+    for (const int spike : {c.distinct / 5, c.distinct / 2, c.distinct * 4 / 5})
+      values.insert(values.end(), 40, static_cast<float>(spike));
+    const ColumnAnalysis column = geoscreen::analyse_column(column_of("Pb", scrambled(values)), {});
+    ASSERT_EQ(column.flagged_repeats.size(), 3u);
+    const Walk w = walk(recorded(geoscreen::draw_empirical_page, column));
+    const Box strip = geoscreen::page_layout().strip;
+    const auto in_strip = [&](Colour colour) {
+      std::vector<Drawn> bars;
+      for (const Drawn& d : lines_in(w, colour))
+        if (d.x0 == d.x1 && d.y0 == strip.y0 && d.y1 > strip.y0 && d.x0 <= strip.x1) bars.push_back(d);
+      return bars;
+    };
+    const std::vector<Drawn> strong = in_strip(geoscreen::colours::flagged), faint = in_strip(geoscreen::colours::steps);
+    EXPECT_EQ(strong.size(), 3u) << c.distinct;
+    EXPECT_EQ(faint.size(), c.faint) << c.distinct;
+    for (const Drawn& f : faint)
+      for (const Drawn& s : strong) EXPECT_LT(f.width, s.width);
+    if (!c.note.empty()) EXPECT_NE(panel_words(w).find(c.note), std::string::npos) << panel_words(w);
   }
 }
 
