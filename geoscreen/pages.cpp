@@ -64,6 +64,8 @@ constexpr int curve_samples = 600;
 // Corners along each edge of the band at most: a smooth outline needs no
 // more, and a large column's page stays light.
 constexpr std::int32_t max_band_corners = 500;
+// Distinct values beyond which a point covered by the one before is left out.
+constexpr std::int32_t thinned_from = 1000;
 // Flagged repeats circled on the curve at most.
 constexpr std::size_t max_circled = 60;
 // Widths of the strip's bars: a flagged step's and another's.
@@ -424,7 +426,9 @@ Plot distribution_plot(const ColumnAnalysis& column, const Plotted& plotted, con
     if (u < values.low && u >= values.low - reach) low = std::min(low, t.value);
   }
   plot.x = padded_scale(low, high, log);
-  const double tail = std::min(positions[plotted.first], 1 - positions[plotted.end - 1]);
+  // Half the smaller tail's position, rounded down: room for the symbols
+  // of the smallest and the largest value inside the frame.
+  const double tail = std::min(positions[plotted.first], 1 - positions[plotted.end - 1]) / 2;
   const double p_low = plotting::bottom_probability(static_cast<float>(tail));
   plot.y_low = score(p_low);
   plot.y_high = score(1 - p_low);
@@ -436,9 +440,9 @@ std::vector<Tick> percent_ticks(const Plot& plot) {
 }
 
 // The points a page draws: every plotted distinct value at the normal
-// score of its plotting position, but one whose symbol would land within
-// min_point_spacing of the last one drawn (it is covered by it); the
-// largest values, which the labels and rings point at, always.
+// score of its plotting position; of more than thinned_from, not one whose
+// symbol would land within min_point_spacing of the last one drawn (it is
+// covered by it), but the largest values, which the labels point at, always.
 struct Points {
   std::vector<std::int32_t> index;  // into distinct, ascending
   std::vector<Point> centres;
@@ -450,7 +454,7 @@ Points drawn_points(const ColumnAnalysis& column, const Plot& plot, const Plotte
   const std::int32_t always_from = plotted.end - 2 * static_cast<std::int32_t>(labelled_anomalies);
   for (std::int32_t k = plotted.first; k < plotted.end; ++k) {
     const Point c{plot.x_of(column.distinct[k]), plot.y_of(score(positions[k]))};
-    if (!points.centres.empty() && k < always_from) {
+    if (plotted.count() > thinned_from && !points.centres.empty() && k < always_from) {
       const Point& last = points.centres.back();
       if (std::fabs(c.x - last.x) < min_point_spacing && std::fabs(c.y - last.y) < min_point_spacing) continue;
     }
@@ -636,8 +640,12 @@ void draw_step_strip(Page& page, const ColumnAnalysis& column, const Plot& plot,
            Align::right);
   if (!all_steps) {
     const auto others = static_cast<std::int64_t>(column.distinct.size() - column.flagged_repeats.size());
-    page.add_note("Step levels: of " + std::to_string(column.distinct.size()) + " steps only the flagged are drawn (" +
-                  count_of(others, "other", "others") + " not).");
+    if (column.flagged_repeats.empty())
+      page.add_note("Step levels: of " + std::to_string(column.distinct.size()) +
+                    " steps only flagged repeats' would be drawn; none is flagged.");
+    else
+      page.add_note("Step levels: of " + std::to_string(column.distinct.size()) +
+                    " steps only the flagged are drawn (" + count_of(others, "other", "others") + " not).");
   }
 }
 

@@ -18,9 +18,9 @@
 namespace geoscreen {
 
 inline constexpr plotting::PageSize page_size = plotting::letter_landscape;
-// A distinct value's point is left out when the last one drawn lies
-// within this many inches of it both across and up: the symbols would
-// cover each other, and a large column's page stays light.
+// Of more than 1000 distinct values, a point is left out when the last one
+// drawn lies within this many inches of it both across and up: the symbols
+// would cover each other, and a large column's page stays light.
 inline constexpr double min_point_spacing = 0.015;
 // Sample ids written beside the largest anomalies on page 1 at most.
 inline constexpr std::size_t labelled_anomalies = 10;
