@@ -22,6 +22,7 @@
 #include "geoscreen/axes.h"
 #include "geoscreen/column_analysis.h"
 #include "geoscreen/pages.h"
+#include "geoscreen/plot_files.h"
 #include "geoscreen/presentation.h"
 #include "geoscreen/table.h"
 #include "plotting/cairo_device.h"
@@ -987,6 +988,33 @@ TEST_F(LargeColumn, EachPageFileStaysUnderHalfAMegabyte) {
     ++files;
   }
   EXPECT_EQ(files, 7);  // one PDF, three PNG and three SVG pages
+  std::filesystem::remove_all(folder);
+}
+
+// The report's picture of one page, for a page too heavy as SVG, is the
+// very image the page file of --plots png holds: the same page, drawn
+// whole, after the others were laid out as ever.
+TEST(PagePicture, OnePageAsPngIsThatPageOfThePageFiles) {
+  const auto folder = std::filesystem::temp_directory_path() / ("geoscreen-png-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  std::string error;
+  {
+    auto device = plotting::CairoDevice::open((folder / "cu.png").string(), error,
+                                              {.page = geoscreen::page_size, .dots_per_inch = 60, .quick_png = true});
+    ASSERT_TRUE(device) << error;
+    geoscreen::draw_column_pages(*device, copper(), context());
+    device->close();
+  }
+  const auto read = [](const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  for (const int page : {1, 2, 3}) {
+    const std::string picture = geoscreen::png_page(copper(), context(), page, 60);
+    ASSERT_GT(picture.size(), 1000u);
+    EXPECT_TRUE(picture == read(folder / ("cu-" + std::to_string(page) + ".png"))) << page;
+  }
+  EXPECT_TRUE(geoscreen::png_page(copper(), context(), 4, 60).empty());
   std::filesystem::remove_all(folder);
 }
 
