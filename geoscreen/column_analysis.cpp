@@ -279,7 +279,7 @@ double median_2mad_of_logs(std::span<const double> sorted, ColumnAnalysis& a) {
     a.median_2mad_log_reason = "more than half of the values equal " + shortest_text(std::pow(10.0, median), a.engine);
     return none;
   }
-  return std::pow(10.0, median + 2 * mad);
+  return stats::from_log10(median + 2 * mad);
 }
 
 void robust_statistics(ColumnAnalysis& a) {

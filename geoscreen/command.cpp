@@ -13,12 +13,15 @@
 #include <utility>
 #include <vector>
 
+#include "geoscreen/gis_layer.h"
 #include "geoscreen/html_report.h"
 #include "geoscreen/interruption.h"
+#include "geoscreen/map_crs.h"
 #include "geoscreen/output_folder.h"
 #include "geoscreen/plot_files.h"
 #include "geoscreen/presentation.h"
 #include "geoscreen/result_files.h"
+#include "geoscreen/sample_map.h"
 #include "geoscreen/summary.h"
 #include "geoscreen/terminal_text.h"
 #include "project_version.h"
@@ -62,6 +65,32 @@ CLI::Validator significance_level() {
         return fmt::format("{} is not a level between 0 and 1 (both excluded)", word);
       },
       "");
+}
+
+// The GIS layer's file: none, or a name in the output folder whose
+// extension is a format's.
+CLI::Validator gis_file() {
+  return CLI::Validator(
+      [](std::string& word) -> std::string {
+        if (word == "none") return {};
+        const std::filesystem::path file(word);
+        if (file.has_parent_path() || word.empty() || file.filename() != file)
+          return fmt::format("{} is not a file name: the layer goes into the output folder", word);
+        if (!gis_format(file)) return fmt::format("{} does not end in .gpkg, .geojson, .fgb, .shp or .csv", word);
+        return {};
+      },
+      "");
+}
+
+void add_map_options(CLI::App& app, CommandOptions& o) {
+  app.add_option("--x", o.choice.x, "The samples' x coordinate column, with --y\n(default: found by name: x, easting, lon ...)")
+      ->type_name("COL");
+  app.add_option("--y", o.choice.y, "The samples' y coordinate column, with --x")->type_name("COL");
+  app.add_option("--crs", o.crs, "The coordinates' reference system (EPSG:28992,\nWKT, PROJ; default EPSG:4326 for lon/lat)")
+      ->type_name("CRS");
+  app.add_option("--gis", o.gis, "GIS layer of the samples: samples.gpkg (the\ndefault), .geojson, .fgb, .shp, .csv, or none")
+      ->type_name("FILE")
+      ->check(gis_file());
 }
 
 void add_options(CLI::App& app, CommandOptions& o) {
@@ -145,14 +174,14 @@ void add_options(CLI::App& app, CommandOptions& o) {
       ->type_name("CODE")
       ->allow_extra_args(false);
   app.add_option("--plots", o.plots.format,
-                 "Three pages per column: pdf (the default: all in\nplots.pdf), svg or png (NAME-1 ... NAME-3), none")
+                 "Pages per column: pdf (the default: all in\nplots.pdf), svg or png (NAME-1 ... NAME-3, and\nthe map NAME-0 when there are coordinates), none")
       ->type_name("FORMAT")
       ->transform(one_of<PlotFormat>({{"pdf", PlotFormat::pdf},
                                       {"svg", PlotFormat::svg},
                                       {"png", PlotFormat::png},
                                       {"none", PlotFormat::none}}));
   app.add_option("--dpi", o.plots.dots_per_inch,
-                 fmt::format("Dots per inch of PNG pages (default {})", default_dots_per_inch))
+                 fmt::format("Dots per inch of PNG pages and of large maps'\nsymbols (default {})", default_dots_per_inch))
       ->type_name("N")
       // A page at 600 dots per inch is already a 135 MB image while drawn.
       ->check(CLI::Range(10, 600).description(""));
@@ -160,6 +189,7 @@ void add_options(CLI::App& app, CommandOptions& o) {
   app.add_flag("--linear-axis", o.linear_axis, "A linear value axis on every page")->excludes(log_axis);
   app.add_flag("--html", o.html, "Also report.html: the whole screening in one page");
   app.add_flag("-q,--quiet", o.quiet, "No progress and no notes on standard error");
+  add_map_options(app, o);
 }
 
 // Notes and the progress line go to standard error; progress only for a
@@ -218,7 +248,7 @@ void note_column(const Messages& messages, const ColumnAnalysis& a) {
 // Each column's values are released once analysed: the analysis holds
 // what the outputs need, so a table is held about once, not twice.
 std::vector<ColumnAnalysis> analyse_columns(Table& table, const AnalysisOptions& options,
-                                            const Messages& messages) {
+                                            const Messages& messages, SampleMaps* maps) {
   std::vector<ColumnAnalysis> analyses;
   analyses.reserve(table.columns.size());
   for (NumericColumn& column : table.columns) {
@@ -228,11 +258,33 @@ std::vector<ColumnAnalysis> analyse_columns(Table& table, const AnalysisOptions&
     // (a wide header over short rows costs neither memory nor time).
     analyses.push_back(analyse_column(column, options));
     analyses.back().counts.missing += static_cast<std::int32_t>(table.lines.size() - column.values.size());
+    if (maps != nullptr) {
+      fill_missing_tail(column, table.lines.size());
+      maps->columns.push_back(column_map(maps->points, column, analyses.back()));
+    }
     std::vector<double>().swap(column.values);
     std::vector<FieldKind>().swap(column.kinds);
   }
   messages.end_progress();
   return analyses;
+}
+
+// The maps' points when the table has coordinates, with a note on what
+// the reader may want to do about them: name their reference system, or
+// know that some rows are not on the map.
+std::optional<SampleMaps> sample_maps(const Table& table, const CommandOptions& options, const Messages& messages) {
+  if (!table.coordinates) return std::nullopt;
+  const Coordinates& c = *table.coordinates;
+  SampleMaps maps;
+  maps.points = map_points(table, std::get<MapCrs>(resolve_crs(options.crs, c.geographic)));
+  if (!maps.points.crs.defined())
+    messages.note(fmt::format("{} and {} are the maps' coordinates, in no named reference system; "
+                              "--crs names it (EPSG:32632, say, or a WKT or PROJ string)",
+                              c.x_name, c.y_name));
+  if (maps.points.without_coordinates > 0)
+    messages.note(fmt::format("{} without both {} and {}: not on the maps and the layer",
+                              plural(maps.points.without_coordinates, "row", "rows"), c.x_name, c.y_name));
+  return maps;
 }
 
 // Every file of the output folder is made here, from the one screening,
@@ -246,15 +298,16 @@ void write_outputs(const OutputFolder& folder, const Screening& screening, const
                             .alpha = options.analysis.alpha,
                             .linear_axis = options.linear_axis};
   const PageContext named = with_sample_ids(context, screening.table);
-  std::exception_ptr failure;
+  const bool layer = screening.maps != nullptr && options.gis != "none";
+  std::exception_ptr failure, layer_failure;
   std::thread pages([&, &context = named] {
     try {
       write_plot_files(folder.staging(), screening, context, options.plots);
       if (options.html)
         folder.write(report_file, [&](const OutputFolder::Sink& sink) {
-          const auto column_pages = [&](std::size_t i) { return svg_pages(screening.columns[i], context); };
+          const auto column_pages = [&](std::size_t i) { return svg_pages(screening, i, context); };
           const auto png = [&](std::size_t i, int page, int dots_per_inch) {
-            return png_page(screening.columns[i], context, page, dots_per_inch);
+            return png_page(screening, i, context, page, dots_per_inch);
           };
           write_report_html({screening, context, column_pages, png}, sink);
         });
@@ -262,14 +315,26 @@ void write_outputs(const OutputFolder& folder, const Screening& screening, const
       failure = std::current_exception();
     }
   });
+  // The layer on a thread of its own too: it only reads the screening and
+  // goes to the scratch folder under its own name.
+  std::thread gis([&] {
+    try {
+      if (layer) write_gis_layer(folder.staging() / options.gis, *screening.maps, threshold_rows(screening.columns));
+    } catch (...) {
+      layer_failure = std::current_exception();
+    }
+  });
   try {
     write_result_files(folder, screening);
   } catch (...) {
     pages.join();
+    gis.join();
     throw;
   }
   pages.join();
+  gis.join();
   if (failure) std::rethrow_exception(failure);
+  if (layer_failure) std::rethrow_exception(layer_failure);
 }
 
 // What the marker file says: who made the folder, and from what.
@@ -300,6 +365,10 @@ std::variant<CommandOptions, int> parse_command_line(int argc, const char* const
   });
   try {
     app.parse(argc, argv);
+    // CLI11's own pairing would say "Needs: --y" in the help's first column.
+    if (options.choice.x.has_value() != options.choice.y.has_value())
+      throw CLI::ValidationError(options.choice.x ? "--x" : "--y",
+                                 options.choice.x ? "needs --y, the other coordinate" : "needs --x, the other coordinate");
   } catch (const CLI::ParseError& e) {
     const int status = app.exit(e);
     return status == 0 ? 0 : exit_usage_or_input_error;
@@ -325,6 +394,15 @@ namespace {
 // The run from the table to the files and standard output. `table_size`
 // says how far it got, for a message when memory runs out.
 int screen(const CommandOptions& options, std::string& table_size) {
+  // A reference system GDAL does not know is the command line's fault,
+  // found before the table is read.
+  if (options.crs) {
+    const auto crs = resolve_crs(options.crs, false);
+    if (const auto* wrong = std::get_if<std::string>(&crs)) {
+      tell(*wrong + "\nRun 'geoscreen --help' for the options.");
+      return exit_usage_or_input_error;
+    }
+  }
   // Everything is read and analysed before the folder is touched, so a bad
   // table leaves it as it was.
   ReadResult read = read_table(options.table, options.choice, options.read);
@@ -342,7 +420,9 @@ int screen(const CommandOptions& options, std::string& table_size) {
   const Messages messages(options.quiet, table.lines.size() * table.names.size());
   for (const auto& note : table.notes) messages.located_note(note);
   for (const auto& note : table.left_out) messages.located_note(note);
-  const std::vector<ColumnAnalysis> analyses = analyse_columns(table, options.analysis, messages);
+  std::optional<SampleMaps> maps = sample_maps(table, options, messages);
+  const std::vector<ColumnAnalysis> analyses =
+      analyse_columns(table, options.analysis, messages, maps ? &*maps : nullptr);
   for (const auto& analysis : analyses) note_column(messages, analysis);
   // Not an error (the files are written, and say so too), but a script's
   // user wants to hear that a table gave nothing to screen.
@@ -351,7 +431,7 @@ int screen(const CommandOptions& options, std::string& table_size) {
   try {
     OutputFolder folder(output_folder_path(options), folder_rules(options));
     messages.progress("writing the files");
-    write_outputs(folder, Screening{table, analyses, file_stems(analyses)}, options);
+    write_outputs(folder, Screening{table, analyses, file_stems(analyses), maps ? &*maps : nullptr}, options);
     messages.end_progress();
     // Standard output before the commit: when it cannot be written the
     // folder stays as it was, as after any other error.

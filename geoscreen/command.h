@@ -38,6 +38,8 @@ struct CommandOptions {
   bool force = false;          // replace an output folder geoscreen did not make
   double wait_seconds = 0;     // for another run writing the same folder
   std::size_t max_columns = default_max_columns;  // columns to analyse, at most
+  std::optional<std::string> crs;          // the coordinates' reference system, as given
+  std::string gis = "samples.gpkg";        // the GIS layer's file in the output folder, or "none"
 };
 
 // The options of a command line, or the exit status when the line ends

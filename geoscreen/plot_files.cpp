@@ -7,6 +7,7 @@
 #include <vector>
 #include <variant>
 
+#include "geoscreen/map_page.h"
 #include "plotting/cairo_device.h"
 
 namespace geoscreen {
@@ -17,11 +18,16 @@ using plotting::CairoDevice;
 
 // Opens a device on a file of the folder, where it may name its page
 // files itself.
+// A map page, when there is one, is NAME-0, so the others keep their numbers.
 std::unique_ptr<CairoDevice> open_device(const std::filesystem::path& folder, const std::string& name,
-                                         int dots_per_inch) {
+                                         int dots_per_inch, bool map_page) {
   std::string error;
   auto device = CairoDevice::open((folder / name).string(), error,
-                                  {.page = page_size, .dots_per_inch = dots_per_inch, .quick_png = true, .new_files_only = true});
+                                  {.page = page_size,
+                                   .dots_per_inch = dots_per_inch,
+                                   .quick_png = true,
+                                   .new_files_only = true,
+                                   .first_page_number = map_page ? 0 : 1});
   if (!device) throw OutputError(error);
   return device;
 }
@@ -87,12 +93,19 @@ class OnePage : public plotting::Device {
   double dash_ = 0;
 };
 
+// A column's pages: its map first, when the samples have coordinates.
+void draw_pages(plotting::Device& device, const Screening& screening, std::size_t i, const PageContext& context) {
+  if (screening.maps != nullptr) draw_map_page(device, screening.maps->points, screening.maps->columns[i], context);
+  draw_column_pages(device, screening.columns[i], context);
+}
+
 }  // namespace
 
-std::string png_page(const ColumnAnalysis& column, const PageContext& context, int page, int dots_per_inch) {
+std::string png_page(const Screening& screening, std::size_t i, const PageContext& context, int page,
+                     int dots_per_inch) {
   auto device = CairoDevice::in_memory({.page = page_size, .dots_per_inch = dots_per_inch});
   OnePage one(*device, page);
-  draw_column_pages(one, column, context);
+  draw_pages(one, screening, i, context);
   device->close();
   return device->pages_kept() >= 1 ? device->page_png(1) : std::string();
 }
@@ -110,9 +123,9 @@ void write_plot_files(const std::filesystem::path& folder, const Screening& scre
   if (options.format == PlotFormat::none) return;
   const auto columns = screening.columns.size();
   if (options.format == PlotFormat::pdf) {
-    auto device = open_device(folder, plots_pdf, options.dots_per_inch);
+    auto device = open_device(folder, plots_pdf, options.dots_per_inch, false);
     for (std::size_t i = 0; i < columns; ++i)
-      if (screening.columns[i].analysed) draw_column_pages(*device, screening.columns[i], context);
+      if (screening.columns[i].analysed) draw_pages(*device, screening, i, context);
     finish(*device);
     return;
   }
@@ -120,15 +133,15 @@ void write_plot_files(const std::filesystem::path& folder, const Screening& scre
   for (std::size_t i = 0; i < columns; ++i) {
     if (!screening.columns[i].analysed) continue;
     auto device = open_device(folder, screening.stems[i] + std::string(extension(options.format)),
-                              options.dots_per_inch);
-    draw_column_pages(*device, screening.columns[i], context);
+                              options.dots_per_inch, screening.maps != nullptr);
+    draw_pages(*device, screening, i, context);
     finish(*device);
   }
 }
 
-std::vector<std::string> svg_pages(const ColumnAnalysis& column, const PageContext& context) {
-  auto device = CairoDevice::svg_in_memory({.page = page_size});
-  draw_column_pages(*device, column, context);
+std::vector<std::string> svg_pages(const Screening& screening, std::size_t i, const PageContext& context) {
+  auto device = CairoDevice::svg_in_memory({.page = page_size, .dots_per_inch = default_dots_per_inch});
+  draw_pages(*device, screening, i, context);
   device->close();
   std::vector<std::string> pages;
   for (int page = 1; page <= device->pages_kept(); ++page) pages.push_back(device->page_svg(page));

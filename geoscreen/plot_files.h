@@ -31,15 +31,19 @@ PageContext with_sample_ids(const PageContext& context, const Table& table);
 // Writes the pages of every analysed column, in table order, into
 // `folder` (the output folder's staging folder), each file made new: all of
 // them in plots.pdf, or NAME-1.svg ... NAME-3.svg (or .png), NAME the
-// column's file stem; nothing with PlotFormat::none. Throws OutputError.
+// column's file stem, with the map page first, NAME-0, when the samples
+// have coordinates; nothing with PlotFormat::none. Throws OutputError.
 void write_plot_files(const std::filesystem::path& folder, const Screening& screening,
                       const PageContext& context, const PlotOptions& options);
 
-// Page `page` (1, 2 ...) of an analysed column as a PNG image, for a
+// Page `page` (1, 2 ...) of the screening's analysed column i, its map
+// first as with svg_pages, as a PNG image (empty past its last page), for a
 // page too heavy to embed as SVG.
-std::string png_page(const ColumnAnalysis& column, const PageContext& context, int page, int dots_per_inch);
+std::string png_page(const Screening& screening, std::size_t i, const PageContext& context, int page,
+                     int dots_per_inch);
 
-// An analysed column's pages as SVG documents.
-std::vector<std::string> svg_pages(const ColumnAnalysis& column, const PageContext& context);
+// The pages of the screening's analysed column i as SVG documents, its map
+// first when the samples have coordinates.
+std::vector<std::string> svg_pages(const Screening& screening, std::size_t i, const PageContext& context);
 
 }  // namespace geoscreen

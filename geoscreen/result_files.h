@@ -19,10 +19,12 @@ namespace geoscreen {
 
 // A finished screening: the table, its columns' analyses in table order
 // and the file-name stem of each. Every output is made from this.
+struct SampleMaps;
 struct Screening {
   const Table& table;
   const std::vector<ColumnAnalysis>& columns;
   std::vector<std::string> stems;
+  const SampleMaps* maps = nullptr;  // when the samples have coordinates: a map page per column
 };
 
 // The table-wide files' names.

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "geoscreen/coordinates.h"
 #include "geoscreen/field_value.h"
 #include "geoscreen/table_encoding.h"
 #include "geoscreen/table_layout.h"
@@ -222,8 +223,17 @@ class TableReader {
       ColumnState& state = states_[std::get<std::size_t>(j)];
       state.read = state.named = true;
     }
+    std::optional<std::size_t> x, y;
+    for (auto [typed, found] : {std::pair{&choice.x, &x}, std::pair{&choice.y, &y}}) {
+      if (!*typed) continue;
+      auto j = find_column(**typed, header_line);
+      if (auto* error = std::get_if<TableError>(&j)) return std::move(*error);
+      *found = std::get<std::size_t>(j);
+    }
+    coordinates_.choose(table_.names, x, y, decimal_comma_);
     if (choice.columns.empty())
-      for (ColumnState& state : states_) state.read = !state.is_id;
+      for (std::size_t j = 0; j < states_.size(); ++j)
+        states_[j].read = !states_[j].is_id && !coordinates_.is_coordinate(j);
     if (choice.id) table_.ids.reserve(expected_rows_);
     table_.lines.reserve(expected_rows_);
     return std::nullopt;
@@ -280,6 +290,7 @@ class TableReader {
     if (line > line_limit) return error(line, "", "more than " + std::to_string(line_limit) + " lines");
     if (fields.size() > states_.size())
       if (auto surplus = surplus_field(fields, line)) return surplus;
+    if (auto bad = coordinates_.add(fields, line, table_.path)) return bad;
     const std::size_t row = table_.lines.size();
     table_.lines.push_back(static_cast<std::int32_t>(line));
     const std::size_t width = std::min(fields.size(), states_.size());
@@ -385,6 +396,7 @@ class TableReader {
       table_.notes.insert(table_.notes.begin(), error(preamble_first_, "", what).to_string());
     }
     format_note();
+    table_.coordinates = coordinates_.finish(table_.left_out);
     return std::move(table_);
   }
 
@@ -587,6 +599,7 @@ class TableReader {
   std::vector<ColumnState> states_;
   std::size_t id_column_ = std::numeric_limits<std::size_t>::max();
   std::int64_t preamble_first_ = 0, preamble_last_ = 0;
+  CoordinateReader coordinates_;
 };
 
 ReadResult failed(TableError error) { return {std::nullopt, std::move(error)}; }

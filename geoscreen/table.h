@@ -74,6 +74,14 @@ struct TableFormat {
   std::int64_t limits_line = 0;      // the detection-limit row's line, 0 when none
 };
 
+// The samples' coordinates, from a pair of columns, read as doubles: one
+// per row, NaN where the row has none.
+struct Coordinates {
+  std::string x_name, y_name;
+  bool geographic = false;  // named as longitude and latitude
+  std::vector<double> x, y;
+};
+
 struct Table {
   std::string path;                  // as given on the command line
   std::vector<std::string> names;    // every column's name, in table order
@@ -86,6 +94,7 @@ struct Table {
   // comma-separated UTF-8, the preamble, the units and limits rows, stray
   // words read as missing, limits taken for codes that give none.
   std::vector<std::string> notes;
+  std::optional<Coordinates> coordinates;  // when a pair of coordinate columns was found
 };
 
 // A located failure: "TABLE:LINE:COLUMN: message" when printed.
@@ -102,9 +111,13 @@ struct TableError {
 // non-empty fields; other words are then missing), except the id. A name
 // matches exactly, else ignoring letter case, blanks, underscores and a
 // unit part when only one column matches so.
+// The coordinates are the columns x and y when both are named, else a pair
+// found by the names (x and y, easting and northing, lon and lat ...);
+// columns of a coordinate's name are read only when named in columns.
 struct ColumnChoice {
   std::vector<std::string> columns;
   std::optional<std::string> id;
+  std::optional<std::string> x = std::nullopt, y = std::nullopt;
 };
 
 // Reads the whole table; a failure comes back as the error, never thrown.

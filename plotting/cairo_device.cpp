@@ -8,6 +8,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cctype>
 #include <cerrno>
@@ -242,6 +243,7 @@ struct CairoDevice::State {
   cairo_t* measuring = nullptr;
   double capital_height = 0.73;  // of the font at size 1
   int page = 0;
+  int first_page_number = 1;
   bool page_open = false;
   bool closed = false;
   int pen = 1;
@@ -264,7 +266,7 @@ struct CairoDevice::State {
     }
   }
   std::string page_file_name() const {
-    return name.stem + "-" + std::to_string(page) + name.extension;
+    return name.stem + "-" + std::to_string(page - 1 + first_page_number) + name.extension;
   }
   // Keeps the first failure, preferring the system's reason to cairo's.
   void note(cairo_status_t status, const std::string& what) {
@@ -321,6 +323,7 @@ std::unique_ptr<CairoDevice> CairoDevice::open(const std::string& path, std::str
   state->dots_per_inch = options.dots_per_inch;
   state->quick_png = options.quick_png;
   state->new_files_only = options.new_files_only;
+  state->first_page_number = options.first_page_number;
   state->name = split_extension(path);
   const std::string extension = lower(state->name.extension);
   state->format = extension == ".png"   ? Format::Png
@@ -357,6 +360,7 @@ std::unique_ptr<CairoDevice> CairoDevice::svg_in_memory(const Options& options) 
   auto state = std::make_unique<State>();
   state->format = Format::SvgMemory;
   state->size = options.page;
+  state->dots_per_inch = options.dots_per_inch;  // of a large marker layer's picture
   return std::unique_ptr<CairoDevice>(new CairoDevice(std::move(state)));
 }
 
@@ -476,6 +480,169 @@ void CairoDevice::symbols(const std::vector<Point>& centres, double height, int 
   stroke_path();
   for (const Point& c : centres) add_marker(s.cr, c.x, c.y, height, code);
   stroke_solid();
+}
+
+namespace {
+
+// One marker drawn on a small image of its own, centred on its middle pixel.
+cairo_surface_t* marker_sprite(const MarkerGroup& group, double dpi, cairo_format_t format, int& half) {
+  half = static_cast<int>(std::ceil((group.size / 2 + group.line_width) * dpi)) + 1;
+  const int side = 2 * half + 1;
+  cairo_surface_t* sprite = cairo_image_surface_create(format, side, side);
+  cairo_t* cr = cairo_create(sprite);
+  cairo_translate(cr, half + 0.5, half + 0.5);
+  cairo_scale(cr, dpi, -dpi);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_line_width(cr, group.line_width);
+  use_rgb(cr, group.colour);
+  add_marker(cr, 0, 0, group.size, group.code);
+  cairo_stroke(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(sprite);
+  return sprite;
+}
+
+// The sprite laid over the image with its middle at pixel (x, y): the
+// premultiplied "over" of each pixel, cut to the image.
+void stamp(cairo_surface_t* image, cairo_surface_t* sprite, int half, int x, int y) {
+  const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+  const int image_stride = cairo_image_surface_get_stride(image) / 4;
+  const int sprite_stride = cairo_image_surface_get_stride(sprite) / 4;
+  auto* to = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(image));
+  const auto* from = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(sprite));
+  const int side = 2 * half + 1;
+  for (int row = 0; row < side; ++row) {
+    const int ty = y - half + row;
+    if (ty < 0 || ty >= height) continue;
+    for (int column = 0; column < side; ++column) {
+      const int tx = x - half + column;
+      if (tx < 0 || tx >= width) continue;
+      const std::uint32_t source = from[row * sprite_stride + column];
+      const std::uint32_t alpha = source >> 24;
+      if (alpha == 0) continue;
+      std::uint32_t& target = to[ty * image_stride + tx];
+      if (alpha == 255 || target == 0) {
+        target = source;
+        continue;
+      }
+      std::uint32_t blended = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t s = (source >> shift) & 0xFF, d = (target >> shift) & 0xFF;
+        blended |= std::min<std::uint32_t>(255, s + (d * (255 - alpha) + 127) / 255) << shift;
+      }
+      target = blended;
+    }
+  }
+}
+
+// The same with one coverage byte a pixel (A8 sprite and mask).
+void stamp_coverage(cairo_surface_t* mask, cairo_surface_t* sprite, int half, int x, int y) {
+  const int width = cairo_image_surface_get_width(mask), height = cairo_image_surface_get_height(mask);
+  const int mask_stride = cairo_image_surface_get_stride(mask);
+  const int sprite_stride = cairo_image_surface_get_stride(sprite);
+  unsigned char* to = cairo_image_surface_get_data(mask);
+  const unsigned char* from = cairo_image_surface_get_data(sprite);
+  const int side = 2 * half + 1;
+  for (int row = 0; row < side; ++row) {
+    const int ty = y - half + row;
+    if (ty < 0 || ty >= height) continue;
+    for (int column = 0; column < side; ++column) {
+      const int tx = x - half + column;
+      if (tx < 0 || tx >= width) continue;
+      const unsigned s = from[row * sprite_stride + column];
+      unsigned char& d = to[ty * mask_stride + tx];
+      d = static_cast<unsigned char>(std::min(255u, s + (d * (255 - s) + 127) / 255));
+    }
+  }
+}
+
+// On a page of vectors: for each colour, in the order the groups first
+// use it, its markers' coverage on a mask (y down, pixel (0, 0) at (x0,
+// y1)), the colour painted through it where the markers are. One byte a
+// pixel per colour, not four for one picture: the page's compression is
+// most of the time a large layer takes.
+void draw_marker_masks(cairo_t* cr, const std::vector<MarkerGroup>& groups, double dpi, double page_height,
+                       double x0, double y0, double x1, double y1) {
+  const int width = static_cast<int>(std::ceil((x1 - x0) * dpi)) + 1;
+  const int height = static_cast<int>(std::ceil((y1 - y0) * dpi)) + 1;
+  std::vector<Colour> colours;
+  for (const MarkerGroup& g : groups)
+    if (!g.centres.empty() && std::find(colours.begin(), colours.end(), g.colour) == colours.end())
+      colours.push_back(g.colour);
+  for (const Colour colour : colours) {
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    cairo_surface_flush(mask);
+    for (const MarkerGroup& g : groups) {
+      if (g.colour != colour || g.centres.empty()) continue;
+      int half = 0;
+      cairo_surface_t* sprite = marker_sprite(g, dpi, CAIRO_FORMAT_A8, half);
+      for (const Point& c : g.centres)
+        stamp_coverage(mask, sprite, half, static_cast<int>(std::floor((c.x - x0) * dpi)),
+                       static_cast<int>(std::floor((y1 - c.y) * dpi)));
+      cairo_surface_destroy(sprite);
+    }
+    cairo_surface_mark_dirty(mask);
+    // The mask placed by its pattern's matrix from the page's own points
+    // (y down) to its pixels, under no other transformation: cairo's SVG
+    // surface leaves the transformation out of a mask's placement.
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask);
+    const double pixels_per_point = dpi / points_per_inch;
+    cairo_matrix_t to_pixels;
+    cairo_matrix_init(&to_pixels, pixels_per_point, 0, 0, pixels_per_point, -x0 * dpi, (y1 - page_height) * dpi);
+    cairo_pattern_set_matrix(pattern, &to_pixels);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    use_rgb(cr, colour);
+    cairo_mask(cr, pattern);
+    cairo_restore(cr);
+    cairo_pattern_destroy(pattern);
+    cairo_surface_destroy(mask);
+  }
+}
+
+}  // namespace
+
+void CairoDevice::marker_layer(const std::vector<MarkerGroup>& groups) {
+  State& s = *state_;
+  std::size_t count = 0;
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (const MarkerGroup& g : groups) {
+    count += g.centres.size();
+    for (const Point& c : g.centres) {
+      const double reach = g.size / 2 + g.line_width;
+      x0 = std::min(x0, c.x - reach), x1 = std::max(x1, c.x + reach);
+      y0 = std::min(y0, c.y - reach), y1 = std::max(y1, c.y + reach);
+    }
+  }
+  if (s.cr == nullptr || count <= raster_markers) {
+    Device::marker_layer(groups);
+    return;
+  }
+  stroke_path();
+  const double dpi = s.dots_per_inch;
+  // Each kind of marker drawn once, on a sprite, and stamped at every
+  // centre: cairo strokes 20,000 small outlines ten times slower. A page
+  // of pixels takes the stamps itself.
+  if (s.format == Format::Png || s.format == Format::Memory) {
+    cairo_surface_flush(s.surface);
+    for (const MarkerGroup& g : groups) {
+      if (g.centres.empty()) continue;
+      int half = 0;
+      cairo_surface_t* sprite = marker_sprite(g, dpi, CAIRO_FORMAT_ARGB32, half);
+      for (const Point& c : g.centres)
+        stamp(s.surface, sprite, half, static_cast<int>(std::floor(c.x * dpi)),
+              static_cast<int>(std::floor((s.size.height - c.y) * dpi)));
+      cairo_surface_destroy(sprite);
+    }
+    cairo_surface_mark_dirty(s.surface);
+  } else {
+    draw_marker_masks(s.cr, groups, dpi, s.size.height, x0, y0, x1, y1);
+  }
+  if (!groups.empty()) {
+    set_colour(groups.back().colour);
+    set_line_width(groups.back().line_width);
+  }
 }
 
 // Markers are always solid, whatever the lines around them.

@@ -16,6 +16,7 @@
 namespace plotting {
 
 inline constexpr int image_dots_per_inch = 240;
+inline constexpr std::size_t raster_markers = 4000;
 
 struct CairoOptions {
   PageSize page = pen_library_page;
@@ -27,6 +28,8 @@ struct CairoOptions {
   // Files are made new (O_CREAT | O_EXCL | O_NOFOLLOW): a name already
   // taken, by a file or a link, is an error instead of being written over.
   bool new_files_only = false;
+  // The number in the first page file's name (NAME-1.png unless told).
+  int first_page_number = 1;
 };
 
 class CairoDevice : public Device {
@@ -57,6 +60,9 @@ class CairoDevice : public Device {
   void set_line_width(double width) override;
   void fill_polygon(const std::vector<Point>& corners) override;
   void symbols(const std::vector<Point>& centres, double height, int code) override;
+  // On a PDF or SVG page, a layer of more than raster_markers markers is
+  // one image, of the dots per inch of the options.
+  void marker_layer(const std::vector<MarkerGroup>& groups) override;
   void end_page() override;
   void close() override;
 

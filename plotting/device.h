@@ -28,6 +28,14 @@ struct Point {
 // A colour as 0xRRGGBB.
 using Colour = std::uint32_t;
 
+// Markers of one kind: all of one colour, line width, size and code.
+struct MarkerGroup {
+  Colour colour;
+  double line_width, size;
+  int code;
+  std::vector<Point> centres;
+};
+
 class Device {
  public:
   virtual ~Device() = default;
@@ -60,6 +68,17 @@ class Device {
   virtual void fill_polygon(const std::vector<Point>& corners) = 0;
   // The same marker at every centre, as symbol() draws it, in one go.
   virtual void symbols(const std::vector<Point>& centres, double height, int code) = 0;
+  // Many markers, the groups in order, as symbols() draws each; a device
+  // may draw a large layer as one image (tens of thousands of vector
+  // markers make a page slow to write and to show). Leaves the colour and
+  // the line width of the last group.
+  virtual void marker_layer(const std::vector<MarkerGroup>& groups) {
+    for (const MarkerGroup& group : groups) {
+      set_colour(group.colour);
+      set_line_width(group.line_width);
+      symbols(group.centres, group.size, group.code);
+    }
+  }
   // Ends the current page.
   virtual void end_page() = 0;
   // Finishes the output; nothing is drawn after it.

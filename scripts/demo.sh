@@ -38,8 +38,9 @@ demo_varnek() {
 # The screening: the three elements of the CSV survey at once, with the
 # station ids of its id column and the negative numbers read as "below
 # the detection limit", into survey-screen/; the summary table it prints
-# into geoscreen.txt; the pages in plots.pdf and the whole screening in
-# report.html beside the files.
+# into geoscreen.txt; the pages in plots.pdf (each element's map first:
+# the survey has easting and northing), the samples as a GIS layer in
+# samples.gpkg and the whole screening in report.html beside the files.
 demo_geoscreen() {
   cp "$examples/survey.csv" "$demo/"
   (cd "$demo" && "$build/geoscreen/geoscreen" -i id -c Cu -c Zn -c Pb --negatives detection-limit --html \
@@ -48,6 +49,7 @@ demo_geoscreen() {
   echo "  summary table    $demo/geoscreen.txt"
   echo "  result files     $demo/survey-screen/ (summary.csv, anomalies.csv, NAME.edf.csv, ...)"
   echo "  pages, report    $demo/survey-screen/plots.pdf, $demo/survey-screen/report.html"
+  echo "  GIS layer        $demo/survey-screen/samples.gpkg"
 }
 
 demo_dorvane

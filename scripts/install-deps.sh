@@ -16,7 +16,7 @@ set -euo pipefail
 # What a set's targets cannot do without.
 declare -A needs=(
   [build]="cmake g++ make pkg-config libcairo2-dev libpng-dev fonts-dejavu-core scdoc
-           libcli11-dev nlohmann-json3-dev libfmt-dev libboost-dev"
+           libcli11-dev nlohmann-json3-dev libfmt-dev libboost-dev libgdal-dev"
   [test]="libgtest-dev libgmock-dev man-db"
   [bench]="libbenchmark-dev hyperfine mawk python3 time r-base-core poppler-utils"
   # Debian's unversioned clang, and the package that brings the sanitizer
@@ -28,7 +28,7 @@ declare -A needs=(
 # (the PDF tools, the browser) or are left out (dpkg-dev: the unpacked
 # package's test).
 declare -A uses=(
-  [test]="dpkg-dev poppler-utils chromium python3-statsmodels"
+  [test]="dpkg-dev poppler-utils chromium python3-statsmodels gdal-bin python3-gdal"
 )
 
 names="build test bench fuzz package"

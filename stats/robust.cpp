@@ -110,18 +110,29 @@ Hinges tukey_hinges_of(std::span<const Real> sorted) {
 }
 
 template <typename Real>
-double tukey_upper_fence_log_of(std::span<const Real> sorted) {
+Hinges tukey_hinges_log_of(std::span<const Real> sorted) {
   // The logarithm keeps the order, so the positive values' logarithms are
   // already sorted: the suffix after the last value not above zero.
   const auto first_positive = std::upper_bound(sorted.begin(), sorted.end(), Real{0});
   const std::span<const Real> positive(first_positive, sorted.end());
-  if (positive.empty()) return not_a_number;
-  const Hinges h =
-      hinges_by_rank(positive.size(), [&](std::size_t r) { return std::log10(double{positive[r - 1]}); });
-  return std::pow(10.0, upper_fence(h));
+  if (positive.empty()) return {not_a_number, not_a_number};
+  return hinges_by_rank(positive.size(), [&](std::size_t r) { return std::log10(double{positive[r - 1]}); });
 }
 
 }  // namespace
+
+// 10^log10(8) is 7.9999999999999991: with 10^exponent alone, a column whose
+// hinges are both 8 would have every 8 above its own log fence.
+double from_log10(double exponent) {
+  if (!std::isfinite(exponent)) return std::pow(10.0, exponent);
+  double bound = std::pow(10.0, exponent);
+  while (bound > 0 && std::log10(bound) > exponent) bound = std::nextafter(bound, 0.0);
+  for (;;) {
+    const double next = std::nextafter(bound, std::numeric_limits<double>::infinity());
+    if (!(std::log10(next) <= exponent)) return bound;
+    bound = next;
+  }
+}
 
 double median(std::span<const float> sorted) { return median_of(sorted); }
 double median(std::span<const double> sorted) { return median_of(sorted); }
@@ -138,7 +149,12 @@ Hinges tukey_hinges(std::span<const double> sorted) { return tukey_hinges_of(sor
 double tukey_upper_fence(std::span<const float> sorted) { return upper_fence(tukey_hinges(sorted)); }
 double tukey_upper_fence(std::span<const double> sorted) { return upper_fence(tukey_hinges(sorted)); }
 
-double tukey_upper_fence_log(std::span<const float> sorted) { return tukey_upper_fence_log_of(sorted); }
-double tukey_upper_fence_log(std::span<const double> sorted) { return tukey_upper_fence_log_of(sorted); }
+Hinges tukey_hinges_log(std::span<const float> sorted) { return tukey_hinges_log_of(sorted); }
+Hinges tukey_hinges_log(std::span<const double> sorted) { return tukey_hinges_log_of(sorted); }
+
+double tukey_upper_fence_log(std::span<const float> sorted) { return from_log10(upper_fence(tukey_hinges_log(sorted))); }
+double tukey_upper_fence_log(std::span<const double> sorted) {
+  return from_log10(upper_fence(tukey_hinges_log(sorted)));
+}
 
 }  // namespace stats

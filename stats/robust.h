@@ -29,12 +29,23 @@ struct Hinges {
 Hinges tukey_hinges(std::span<const float> sorted);
 Hinges tukey_hinges(std::span<const double> sorted);
 
+// The same hinges of the base-10 logarithms of the positive values; NaN
+// when no value is positive.
+Hinges tukey_hinges_log(std::span<const float> sorted);
+Hinges tukey_hinges_log(std::span<const double> sorted);
+
 // The upper inner fence of the boxplot: upper hinge + 1.5 x (upper - lower).
 double tukey_upper_fence(std::span<const float> sorted);
 double tukey_upper_fence(std::span<const double> sorted);
 
+// The back-transform of a threshold on base-10 logarithms: the largest
+// double whose log10 is at most `exponent`, so that a value is above it
+// exactly when the value's logarithm is above `exponent` (10^exponent can
+// miss by an ulp either way).
+double from_log10(double exponent);
+
 // The same fence on the base-10 logarithms of the positive values,
-// transformed back (10^fence); NaN when no value is positive.
+// transformed back (from_log10); NaN when no value is positive.
 double tukey_upper_fence_log(std::span<const float> sorted);
 double tukey_upper_fence_log(std::span<const double> sorted);
 

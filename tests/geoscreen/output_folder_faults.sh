@@ -253,11 +253,17 @@ case_address_space_too_small() {
     echo "SKIP $case: the sanitizer reserves more address space than any limit allows"
     return
   fi
-  # 20 MB of table, which takes some 45 MB to screen; 60 MB of address
-  # space, the program's libraries included, cannot hold it. (Without
-  # pages: the font library crashes when its memory runs out.)
+  # 20 MB of table, which takes some 45 MB to screen; 20 MB of address
+  # space beyond what the program and its libraries take to start cannot
+  # hold it. (Without pages: the font library crashes when its memory runs
+  # out.) The start's share is found by halving, as the libraries vary.
   table 20 200000 > big.csv
-  (ulimit -v 60000; exec "$geoscreen" -q big.csv -o out --plots none > /dev/null 2> err)
+  local low=1000 high=2000000
+  while [ $((high - low)) -gt 2000 ]; do
+    local middle=$(((low + high) / 2))
+    if (ulimit -v $middle; exec "$geoscreen" --version > /dev/null 2>&1); then high=$middle; else low=$middle; fi
+  done
+  (ulimit -v $((high + 20000)); exec "$geoscreen" -q big.csv -o out --plots none > /dev/null 2> err)
   status=$?
   [ $status == 2 ] || fail "status $status, not 2"
   grep -q "^geoscreen: not enough memory to \(read\|screen\) big.csv" err || fail "message: $(cat err)"

@@ -910,7 +910,9 @@ TEST(StepStrip, BeyondSixtyStepsOnlyTheFlaggedAreDrawnAndTheOthersCounted) {
     EXPECT_EQ(faint.size(), c.faint) << c.distinct;
     for (const Drawn& f : faint)
       for (const Drawn& s : strong) EXPECT_LT(f.width, s.width);
-    if (!c.note.empty()) EXPECT_NE(panel_words(w).find(c.note), std::string::npos) << panel_words(w);
+    if (!c.note.empty()) {
+      EXPECT_NE(panel_words(w).find(c.note), std::string::npos) << panel_words(w);
+    }
   }
 }
 
@@ -1009,12 +1011,15 @@ TEST(PagePicture, OnePageAsPngIsThatPageOfThePageFiles) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   };
+  const geoscreen::Table table;
+  const std::vector<ColumnAnalysis> columns = {copper()};
+  const geoscreen::Screening screening{table, columns, {"Cu"}};
   for (const int page : {1, 2, 3}) {
-    const std::string picture = geoscreen::png_page(copper(), context(), page, 60);
+    const std::string picture = geoscreen::png_page(screening, 0, context(), page, 60);
     ASSERT_GT(picture.size(), 1000u);
     EXPECT_TRUE(picture == read(folder / ("cu-" + std::to_string(page) + ".png"))) << page;
   }
-  EXPECT_TRUE(geoscreen::png_page(copper(), context(), 4, 60).empty());
+  EXPECT_TRUE(geoscreen::png_page(screening, 0, context(), 4, 60).empty());
   std::filesystem::remove_all(folder);
 }
 

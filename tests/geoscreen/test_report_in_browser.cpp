@@ -305,7 +305,8 @@ class ReportInBrowser : public testing::Test {
 };
 
 // What the report's layout says: the summary table's box, its body rows,
-// the first page picture's box and how many there are.
+// the first distribution page's box (the second picture: the survey has
+// coordinates, so each column's map comes first) and how many there are.
 constexpr const char* report_facts = R"((() => {
   const box = e => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; };
   const table = document.querySelector('#summary table');
@@ -313,8 +314,8 @@ constexpr const char* report_facts = R"((() => {
   const visible = box(table.parentElement);  // the table may scroll sideways in it
   const shown = box(table);
   shown[2] = Math.min(shown[2], visible[2]);
-  return JSON.stringify({table: shown, rows: table.tBodies[0].rows.length, page: box(pages[0]),
-                         pages: pages.length, bottom: box(pages[0])[3]});
+  return JSON.stringify({table: shown, rows: table.tBodies[0].rows.length, page: box(pages[1]),
+                         pages: pages.length, bottom: box(pages[1])[3]});
 })())";
 
 TEST_F(ReportInBrowser, ExampleSurveyLoadsAloneWithoutComplaintAndShowsItsTableAndFirstPage) {
@@ -333,7 +334,8 @@ TEST_F(ReportInBrowser, ExampleSurveyLoadsAloneWithoutComplaintAndShowsItsTableA
 
   const auto& facts = seen.facts;
   ASSERT_GT(facts["rows"].get<int>(), 0);
-  EXPECT_EQ(facts["pages"].get<int>(), 3 * facts["rows"].get<int>());  // every column of the survey is analysed
+  // Every column of the survey is analysed: its map and its three pages.
+  EXPECT_EQ(facts["pages"].get<int>(), 4 * facts["rows"].get<int>());
   const Image image(seen.screenshot);
   ASSERT_TRUE(image.ok());
 
@@ -348,7 +350,7 @@ TEST_F(ReportInBrowser, ExampleSurveyLoadsAloneWithoutComplaintAndShowsItsTableA
   EXPECT_LE(rules[0], top + 3);
   EXPECT_GE(rules[2], bottom - 3);
 
-  // The plot frame of the first page, where the page layout puts it, scaled to the picture's box.
+  // The plot frame of the first distribution page, where the page layout puts it, scaled to the picture's box.
   const auto p = facts["page"];
   const double x0 = p[0], y0 = p[1], width = p[2].get<double>() - x0, height = p[3].get<double>() - y0;
   const plotting::Box frame = geoscreen::page_layout().frame;

@@ -538,8 +538,8 @@ TEST(TableReader, SpreadsheetLeftovers) {
       {"a column without a name but with values stays", "id,,Cu\nA,5,1\n", {{}, "id"}, options(),
        "names: id|2|Cu\nlines: 2\nids: A\n2: 5\nCu: 1\n"},
       // R's write.table writes no name above the row names.
-      {"a header one name short of every line: row names first", "\"x\" \"Cu\"\n\"1\" 5 7\n\"2\" 6 8\n", {{}, "1"},
-       options(), "names: 1|x|Cu\nlines: 2 3\nids: 1|2\nx: 5 6\nCu: 7 8\nsays: t.csv: fields separated by blanks\n"
+      {"a header one name short of every line: row names first", "\"Zn\" \"Cu\"\n\"1\" 5 7\n\"2\" 6 8\n", {{}, "1"},
+       options(), "names: 1|Zn|Cu\nlines: 2 3\nids: 1|2\nZn: 5 6\nCu: 7 8\nsays: t.csv: fields separated by blanks\n"
        "says: t.csv:1: the header names one column fewer than the lines below: the first column holds row names\n"},
   });
 }
@@ -647,12 +647,12 @@ TEST(TableReader, TheSameSurveyReadThreeWays) {
     return read;
   };
   const Read csv = screened("meuse.csv");
-  // Every column of numbers; landuse holds words.
-  EXPECT_EQ(joined(csv.names), "1|x|y|cadmium|copper|lead|zinc|elev|dist|om|ffreq|soil|lime|dist.m");
+  // Every column of numbers but the coordinates; landuse holds words.
+  EXPECT_EQ(joined(csv.names), "1|cadmium|copper|lead|zinc|elev|dist|om|ffreq|soil|lime|dist.m");
   // meuse's largest zinc is 1839 mg/kg (summary(meuse$zinc) in R).
-  ASSERT_EQ(csv.columns.size(), 14u);
-  EXPECT_EQ(csv.columns[6].sorted_values.back(), 1839.0f);
-  EXPECT_EQ(csv.columns[9].counts.missing, 2);  // om has two NA
+  ASSERT_EQ(csv.columns.size(), 12u);
+  EXPECT_EQ(csv.columns[4].sorted_values.back(), 1839.0f);
+  EXPECT_EQ(csv.columns[7].counts.missing, 2);  // om has two NA
   for (const char* file : {"meuse-csv2.csv", "meuse-spreadsheet.csv"}) {
     const Read other = screened(file);
     EXPECT_EQ(other.names, csv.names) << file;
@@ -667,7 +667,7 @@ TEST(TableReader, TheSameSurveyReadThreeWays) {
     }
   }
   const Read spreadsheet = screened("meuse-spreadsheet.csv");
-  ASSERT_EQ(spreadsheet.columns.size(), 14u);
-  EXPECT_EQ(spreadsheet.columns[3].unit, "\u00b5g/g");
-  EXPECT_EQ(spreadsheet.columns[6].unit, "mg/kg");
+  ASSERT_EQ(spreadsheet.columns.size(), 12u);
+  EXPECT_EQ(spreadsheet.columns[1].unit, "\u00b5g/g");
+  EXPECT_EQ(spreadsheet.columns[4].unit, "mg/kg");
 }

@@ -132,3 +132,19 @@ TEST(RobustStatistics, NoValuesOrNoPositiveValuesGiveNaN) {
 }
 
 }  // namespace
+
+namespace {
+
+// A value is above the log fence exactly when its logarithm is above the
+// fence on the logarithms: 10^log10(8) is 7.9999999999999991, which put
+// every 8 of a column whose hinges are both 8 above its own fence.
+TEST(RobustStatistics, LogFenceSplitsTheValuesAsItsLogarithmSplitsTheLogs) {
+  for (const float v : {5.0f, 8.0f, 24.0f, 38.0f, 40.0f, 0.3f}) {
+    const std::vector<float> sorted = {v, v, v, v, v};
+    const double fence = stats::tukey_upper_fence_log(sorted);
+    EXPECT_FALSE(double{v} > fence) << v;
+    EXPECT_GT(double{std::nextafter(v, 1e30f)}, fence) << v;  // the next float up is above
+  }
+}
+
+}  // namespace
