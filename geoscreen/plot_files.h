@@ -43,7 +43,8 @@ std::string png_page(const Screening& screening, std::size_t i, const PageContex
                      int dots_per_inch);
 
 // The pages of the screening's analysed column i as SVG documents, its map
-// first when the samples have coordinates.
+// first when the samples have coordinates, for the report: their words as
+// SVG text (DejaVu Sans, each kept to its measured width), not outlines.
 std::vector<std::string> svg_pages(const Screening& screening, std::size_t i, const PageContext& context);
 
 }  // namespace geoscreen

@@ -1023,6 +1023,30 @@ TEST(PagePicture, OnePageAsPngIsThatPageOfThePageFiles) {
   std::filesystem::remove_all(folder);
 }
 
+// The report's pages carry their words as SVG text, each as wide as the
+// page measured it, so a browser's find reaches a threshold on a page;
+// no glyph outline is left.
+TEST(PagePicture, TheReportsPagesHoldTheirWordsAsText) {
+  const geoscreen::Table table;
+  const std::vector<ColumnAnalysis> columns = {copper()};
+  const geoscreen::Screening screening{table, columns, {"Cu"}};
+  const std::vector<std::string> pages = geoscreen::svg_pages(screening, 0, context());
+  ASSERT_EQ(pages.size(), 3u);
+  const auto font = plotting::CairoDevice::svg_in_memory();
+  const std::string title = "Cu in survey.csv,  n = 600";
+  const std::string decision = "tukey-log " + geoscreen::readable(columns[0].tukey_upper_log) + " (decides)";
+  char width[32];
+  std::snprintf(width, sizeof width, "%.2f", font->text_width(decision, 0.09) * 72);
+  for (const std::string& page : pages) {
+    EXPECT_EQ(page.find("glyph"), std::string::npos);
+    EXPECT_NE(page.find(">" + title + "</text>"), std::string::npos);
+  }
+  EXPECT_NE(pages[0].find("textLength=\"" + std::string(width) + "\" lengthAdjust=\"spacingAndGlyphs\" fill=\"#A6A600\">" +
+                          decision + "</text>"),
+            std::string::npos)
+      << pages[0].substr(pages[0].find("<g font-family"), 3000);
+}
+
 TEST(Reproducible, SameColumnAndDateGiveTheSameBytes) {
   setenv("SOURCE_DATE_EPOCH", "1767225600", 1);
   const auto pdf = [] {
