@@ -46,8 +46,6 @@ table.rules td.why { white-space: normal; color: #444; }
 #glossary dt { font-weight: 600; margin-top: .5em; }
 #glossary dd { margin: 0 0 0 1.5em; }
 figure.page { margin: 1em 0; }
-/* A page out of sight is laid out and painted only when scrolled to. */
-figure.page { content-visibility: auto; contain-intrinsic-size: auto 900px; }
 figure.page svg, figure.page img { display: block; width: 100%; height: auto; background: #fff; }
 figure.page figcaption { color: #444; font-size: .9em; }
 .anomaly-list { display: grid; grid-template-columns: repeat(auto-fill, minmax(17em, 1fr)); gap: 0 1.5em;
