@@ -82,8 +82,12 @@ struct ColumnAnalysis {
   bool analysed = false;
   std::string status = "ok";  // "ok", or why the column was not analysed
   // A column not analysed for a reason that is no failure of the run (all
-  // of its values below detection): the exit status does not count it.
+  // of its values below detection, or set aside): the exit status does not
+  // count it.
   bool expected_not_analysed = false;
+  // Not a column of element values (the id, a coordinate, a category code,
+  // text): only its name and status are reported.
+  bool set_aside = false;
   std::vector<std::string> notes;  // what a reader should know about the column's numbers
 
   Engine engine = Engine::double_precision;

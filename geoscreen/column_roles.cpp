@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
+#include <set>
+
+#include "geoscreen/table.h"
 
 #include "geoscreen/field_value.h"
 
@@ -76,6 +80,20 @@ bool is_geographic_pair(std::string_view x_name, std::string_view y_name) {
   const CoordinateName* x = coordinate_name(x_name);
   const CoordinateName* y = coordinate_name(y_name);
   return x != nullptr && y != nullptr && x->family == Family::geographic && y->family == Family::geographic;
+}
+
+bool is_category_code(const NumericColumn& column, std::size_t rows) {
+  constexpr std::size_t least_rows = 30, most_codes = 10;
+  if (rows < least_rows) return false;
+  std::set<double> codes;
+  for (std::size_t r = 0; r < column.values.size(); ++r) {
+    if (column.kinds[r] == FieldKind::missing) continue;
+    if (column.kinds[r] != FieldKind::number) return false;
+    const double v = column.values[r];
+    if (!std::isfinite(v) || v != std::floor(v)) return false;
+    if (codes.insert(v).second && codes.size() > most_codes) return false;
+  }
+  return !codes.empty();
 }
 
 }  // namespace geoscreen

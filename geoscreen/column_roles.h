@@ -28,4 +28,12 @@ std::optional<CoordinatePair> find_coordinate_pair(const std::vector<std::string
 // Whether the names of a pair say longitude and latitude.
 bool is_geographic_pair(std::string_view x_name, std::string_view y_name);
 
+struct NumericColumn;
+
+// Whether a column of a table of `rows` rows looks like a category code
+// (soil type, flood class, lime present) rather than an element: at least
+// 30 rows, only whole numbers, at most 10 distinct values, and no value
+// below detection.
+bool is_category_code(const NumericColumn& column, std::size_t rows);
+
 }  // namespace geoscreen

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "geoscreen/column_roles.h"
 #include "geoscreen/gis_layer.h"
 #include "geoscreen/html_report.h"
 #include "geoscreen/interruption.h"
@@ -162,6 +163,8 @@ void add_options(CLI::App& app, CommandOptions& o) {
                                      {"tab", Delimiter::tab},
                                      {"space", Delimiter::space}}));
   app.add_flag("--no-header", o.read.no_header, "The first line holds data, not names");
+  app.add_flag("--all-columns", o.all_columns,
+               "Screen every column of numbers, coordinates and\ncategory codes too");
   app.add_option("--decimal", o.read.decimal,
                  "The decimal mark: point or comma (default: found\nfrom the table)")
       ->type_name("MARK")
@@ -226,6 +229,7 @@ std::string plural(std::int64_t count, const char* one, const char* many) {
 }
 
 void note_column(const Messages& messages, const ColumnAnalysis& a) {
+  if (a.set_aside) return;  // said where it was set aside
   std::vector<std::string> parts;
   if (a.counts.missing > 0) parts.push_back(plural(a.counts.missing, "missing value", "missing values"));
   if (a.counts.left_out > 0) parts.push_back(plural(a.counts.left_out, "value left out", "values left out"));
@@ -247,13 +251,54 @@ void note_column(const Messages& messages, const ColumnAnalysis& a) {
 
 // Each column's values are released once analysed: the analysis holds
 // what the outputs need, so a table is held about once, not twice.
-std::vector<ColumnAnalysis> analyse_columns(Table& table, const AnalysisOptions& options,
-                                            const Messages& messages, SampleMaps* maps) {
+// The map of a column that has none.
+ColumnMap no_map(const std::string& name) {
+  ColumnMap map;
+  map.column = name;
+  return map;
+}
+
+// A column the screening leaves alone, in the summary for what it is.
+ColumnAnalysis set_aside(std::string name, std::string why) {
+  ColumnAnalysis a;
+  a.name = std::move(name);
+  a.status = std::move(why);
+  a.set_aside = true;
+  a.expected_not_analysed = true;
+  return a;
+}
+
+// Every column of the table in table order (the columns named, when they
+// were): the analysis of each column of numbers, and for each other one
+// why it is not screened. A column of few whole numbers is a category
+// code, set aside with a note, unless --all-columns screens it.
+std::vector<ColumnAnalysis> analyse_columns(Table& table, const CommandOptions& command, const Messages& messages,
+                                            SampleMaps* maps) {
+  const AnalysisOptions& options = command.analysis;
+  const bool find_codes = command.choice.columns.empty() && !command.all_columns;
   std::vector<ColumnAnalysis> analyses;
-  analyses.reserve(table.columns.size());
+  analyses.reserve(table.columns.size() + table.set_aside.size());
+  auto aside = table.set_aside.begin();
+  const auto put_aside_before = [&](int index) {
+    for (; aside != table.set_aside.end() && aside->index < index; ++aside) {
+      analyses.push_back(set_aside(table.names[static_cast<std::size_t>(aside->index)], aside->why));
+      if (maps != nullptr) maps->columns.push_back(no_map(analyses.back().name));
+    }
+  };
+  std::size_t done = 0;
   for (NumericColumn& column : table.columns) {
-    messages.progress(fmt::format("analysing {} ({} of {})", column.name, analyses.size() + 1,
-                                  table.columns.size()));
+    put_aside_before(column.index);
+    messages.progress(fmt::format("analysing {} ({} of {})", column.name, ++done, table.columns.size()));
+    if (find_codes && is_category_code(column, table.lines.size())) {
+      messages.note(fmt::format("{}: whole numbers of at most 10 values, taken as a category code and not screened "
+                                "(-c {} screens it)",
+                                column.name, column.name));
+      analyses.push_back(set_aside(column.name, "category code"));
+      if (maps != nullptr) maps->columns.push_back(no_map(column.name));
+      std::vector<double>().swap(column.values);
+      std::vector<FieldKind>().swap(column.kinds);
+      continue;
+    }
     // The rows past the column's last value hold nothing: they are missing
     // (a wide header over short rows costs neither memory nor time).
     analyses.push_back(analyse_column(column, options));
@@ -265,6 +310,7 @@ std::vector<ColumnAnalysis> analyse_columns(Table& table, const AnalysisOptions&
     std::vector<double>().swap(column.values);
     std::vector<FieldKind>().swap(column.kinds);
   }
+  put_aside_before(std::numeric_limits<int>::max());
   messages.end_progress();
   return analyses;
 }
@@ -373,6 +419,7 @@ std::variant<CommandOptions, int> parse_command_line(int argc, const char* const
     const int status = app.exit(e);
     return status == 0 ? 0 : exit_usage_or_input_error;
   }
+  options.choice.all_columns = options.all_columns;
   // The analysis decides how a value below detection enters, from its
   // limit, which the reader keeps as it stands.
   options.read.detection = DetectionRule::value;
@@ -422,11 +469,19 @@ int screen(const CommandOptions& options, std::string& table_size) {
   for (const auto& note : table.left_out) messages.located_note(note);
   std::optional<SampleMaps> maps = sample_maps(table, options, messages);
   const std::vector<ColumnAnalysis> analyses =
-      analyse_columns(table, options.analysis, messages, maps ? &*maps : nullptr);
+      analyse_columns(table, options, messages, maps ? &*maps : nullptr);
   for (const auto& analysis : analyses) note_column(messages, analysis);
-  // Not an error (the files are written, and say so too), but a script's
-  // user wants to hear that a table gave nothing to screen.
-  if (analyses.empty()) messages.note("no column of numbers to analyse");
+  // A table of text, or one read with the wrong delimiter: nothing to
+  // screen is the input's fault, and the folder is left as it was.
+  const bool any_element = std::any_of(analyses.begin(), analyses.end(), [](const ColumnAnalysis& a) {
+    return a.analysed || (a.expected_not_analysed && !a.set_aside);
+  });
+  if (!any_element) {
+    tell(fmt::format("{}: no column of numbers to screen (a table of text, or another delimiter?); {}", options.table,
+                     table.first_lines.empty() ? "the table is empty" : "it begins:"));
+    for (const std::string& line : table.first_lines) write_standard_error("  " + terminal_text(line));
+    return exit_usage_or_input_error;
+  }
 
   try {
     OutputFolder folder(output_folder_path(options), folder_rules(options));

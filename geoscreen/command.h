@@ -34,6 +34,7 @@ struct CommandOptions {
   bool log_axis = false;  // a logarithmic value axis on every page
   bool linear_axis = false;  // a linear value axis on every page
   bool html = false;      // report.html too
+  bool all_columns = false;  // screen coordinates and category codes as elements too
   bool quiet = false;
   bool force = false;          // replace an output folder geoscreen did not make
   double wait_seconds = 0;     // for another run writing the same folder

@@ -258,7 +258,7 @@ class Writer {
     put("<title>Screening of {}</title>\n<style>\n{}</style>\n</head>\n<body>\n", table_name, style);
     put("<header>\n<h1>Screening of {}</h1>\n", table_name);
     put("<p class=\"run\">{} rows, {} analysed of {} columns screened; {}, {}</p>\n</header>\n",
-        s_.table.lines.size(), analysed_count(), s_.columns.size(), html_escape(in_.context.date),
+        s_.table.lines.size(), analysed_count(), screened_count(), html_escape(in_.context.date),
         html_escape(program_line()));
     put("<nav><p>Files: {}, {}, {}. <a href=\"#glossary\">Glossary</a></p></nav>\n", link(summary_file),
         link(thresholds_file), link(anomalies_file));
@@ -287,6 +287,12 @@ class Writer {
   std::size_t analysed_count() const {
     std::size_t n = 0;
     for (const auto& column : s_.columns) n += column.analysed;
+    return n;
+  }
+  // The columns of element values: not the id, the coordinates, codes or text.
+  std::size_t screened_count() const {
+    std::size_t n = 0;
+    for (const auto& column : s_.columns) n += !column.set_aside;
     return n;
   }
 

@@ -94,7 +94,7 @@ std::string summary_text(const std::vector<ColumnAnalysis>& columns) {
       cells.push_back(terminal_text(analysis.status));
     } else {
       cells.resize(counts_end);
-      cells.push_back("not analysed: " + terminal_text(analysis.status));
+      cells.push_back((analysis.set_aside ? "not screened: " : "not analysed: ") + terminal_text(analysis.status));
     }
     rows.push_back(std::move(cells));
   }

@@ -26,6 +26,11 @@ SummaryValue engine_real(const ColumnAnalysis& a, double value) {
 std::array<SummaryValue, summary_fields.size()> summary_values(const ColumnAnalysis& a) {
   std::array<SummaryValue, summary_fields.size()> v;
   v[summary_field("column")] = a.name;
+  if (a.set_aside) {
+    v[summary_field("status")] = a.status;
+    if (!a.unit.empty()) v[summary_field("unit")] = a.unit;
+    return v;
+  }
   v[summary_field("n")] = count(a.counts.n);
   v[summary_field("missing")] = count(a.counts.missing);
   v[summary_field("below_detection")] = count(a.counts.below_detection);

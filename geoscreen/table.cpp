@@ -176,6 +176,7 @@ struct ColumnExtra {
   double stated_limit = not_entered;  // from a detection-limit row
   std::string unit;
   std::string note;               // why a column found by default was left out
+  std::string why;                // the same in a few words, for the summary
 };
 
 struct ColumnState {
@@ -231,9 +232,19 @@ class TableReader {
       *found = std::get<std::size_t>(j);
     }
     coordinates_.choose(table_.names, x, y, decimal_comma_);
-    if (choice.columns.empty())
+    if (!choice.id) find_id_by_name();
+    if (choice.columns.empty()) {
       for (std::size_t j = 0; j < states_.size(); ++j)
-        states_[j].read = !states_[j].is_id && !coordinates_.is_coordinate(j);
+        states_[j].read = !states_[j].is_id && (choice.all_columns || !coordinates_.is_coordinate(j));
+      list_set_aside_ = true;
+      // A first column without a name may hold R's row names: read as the
+      // id and as numbers both, and judged once its fields are known.
+      if (!choice.id && id_column_ >= states_.size() && !states_.empty() && states_[0].unnamed) {
+        states_[0].is_id = true;
+        id_column_ = 0;
+        row_names_ = true;
+      }
+    }
     if (choice.id) table_.ids.reserve(expected_rows_);
     table_.lines.reserve(expected_rows_);
     return std::nullopt;
@@ -369,6 +380,7 @@ class TableReader {
     }
     table_.columns.reserve(static_cast<std::size_t>(
         std::count_if(kept.begin(), kept.end(), [&](std::size_t j) { return states_[j].read; })));
+    if (row_names_) judge_row_names();
     for (const std::size_t j : kept) {
       ColumnState& state = states_[j];
       const int index = static_cast<int>(names.size());
@@ -378,6 +390,11 @@ class TableReader {
       ColumnExtra& more = state.extra ? *state.extra : none;
       if (state.read && more.word_count > 0) judge_words(state, name);
       if (!more.note.empty()) table_.left_out.push_back(std::move(more.note));
+      if (list_set_aside_ && !state.read) {
+        const char* role = state.is_id ? "id" : coordinates_.is_coordinate(j) ? "coordinate" : nullptr;
+        std::string why = role != nullptr ? role : more.why;
+        if (!why.empty()) table_.set_aside.push_back({index, std::move(why)});
+      }
       if (state.read) {
         NumericColumn column{name, index, std::move(state.values), std::move(state.kinds), std::move(more.unit),
                              static_cast<std::int32_t>(more.word_count)};
@@ -401,6 +418,53 @@ class TableReader {
   }
 
  private:
+  // With no -i, a column named as samples are: id, sample, sample_id,
+  // sampleid, sample id, site, station or name, in any letter case, blanks
+  // and underscores alike.
+  void find_id_by_name() {
+    static constexpr std::string_view id_names[] = {"id", "sample", "sampleid", "site", "station", "name"};
+    for (std::size_t j = 0; j < table_.names.size(); ++j) {
+      std::string folded;
+      for (const char c : table_.names[j])
+        if (c != ' ' && c != '_') folded.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+      if (std::find(std::begin(id_names), std::end(id_names), folded) == std::end(id_names)) continue;
+      states_[j].is_id = true;
+      id_column_ = j;
+      table_.notes.push_back(table_.path + ": " + quoted(table_.names[j]) + " taken as the samples' id (-i names another)");
+      return;
+    }
+  }
+
+  // Unique whole numbers or unique texts (R's row names keep their numbers
+  // after rows are removed, so gaps are no matter): the id, not a column of
+  // numbers. Anything else, and the column is what its fields say.
+  void judge_row_names() {
+    ColumnState& state = states_[0];
+    std::unordered_set<std::string_view> seen;
+    bool unique = !table_.ids.empty();
+    bool all_whole = true, any_number = false;
+    for (const std::string& id : table_.ids) {
+      if (id.empty() || !seen.insert(id).second) {
+        unique = false;
+        break;
+      }
+      double value = 0;
+      const bool number = parse_number(id, false, value);
+      any_number |= number;
+      all_whole &= number && value == std::floor(value);
+    }
+    if (unique && (all_whole || !any_number)) {
+      state.read = false;
+      if (state.extra) state.extra->note.clear();
+      table_.notes.push_back(table_.path + ": the first column, without a name, holds unique row names: taken as the "
+                             "samples' id");
+      return;
+    }
+    state.is_id = false;
+    id_column_ = std::numeric_limits<std::size_t>::max();
+    table_.ids.clear();
+  }
+
   [[gnu::always_inline]] void store(ColumnState& state, std::size_t row, double value, FieldKind kind) {
     if (state.values.size() != row || row == 0) [[unlikely]]
       make_place(state, row);
@@ -447,6 +511,7 @@ class TableReader {
     more.note = error(first.first_line, table_.names[j], not_a_number(first.text, decimal_comma_, options_.precision))
                      .to_string() +
                  "; the column is left out";
+    more.why = "text: " + quoted(first.text) + " on line " + std::to_string(first.first_line);
     std::vector<double>().swap(state.values);
     std::vector<FieldKind>().swap(state.kinds);
     std::vector<std::int32_t>().swap(more.unknown_rows);
@@ -598,6 +663,8 @@ class TableReader {
   Table table_;
   std::vector<ColumnState> states_;
   std::size_t id_column_ = std::numeric_limits<std::size_t>::max();
+  bool row_names_ = false;       // the first column may hold row names
+  bool list_set_aside_ = false;  // no columns named: every column is accounted for
   std::int64_t preamble_first_ = 0, preamble_last_ = 0;
   CoordinateReader coordinates_;
 };
@@ -611,6 +678,23 @@ void fill_missing_tail(NumericColumn& column, std::size_t rows) {
   column.values.resize(rows, not_entered);
   column.kinds.resize(rows, FieldKind::missing);
 }
+
+namespace {
+
+// The first few lines, each cut to its start, for a message that says
+// what the table looks like.
+std::vector<std::string> first_lines_of(std::string_view text) {
+  constexpr std::size_t shown_lines = 3, shown_bytes = 60;
+  std::vector<std::string> lines;
+  while (!text.empty() && lines.size() < shown_lines) {
+    const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
+    if (end > 0) lines.emplace_back(text.substr(0, std::min(end, shown_bytes)));
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return lines;
+}
+
+}  // namespace
 
 ReadResult read_table_text(std::string_view path, std::string_view bytes, const ColumnChoice& choice,
                            const ReadOptions& options) {
@@ -659,7 +743,9 @@ ReadResult read_table_text(std::string_view path, std::string_view bytes, const 
   for (; have_row; have_row = rows.next(fields, line))
     if (auto error = reader.add(fields, line)) return failed(std::move(*error));
   if (rows.unclosed()) return failed(reader.unclosed_quote(*rows.unclosed()));
-  return {reader.finish(decoded.encoding), std::nullopt};
+  Table table = reader.finish(decoded.encoding);
+  table.first_lines = first_lines_of(text);
+  return {std::move(table), std::nullopt};
 }
 
 ReadResult read_table(const std::string& path, const ColumnChoice& choice, const ReadOptions& options) {

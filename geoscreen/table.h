@@ -82,12 +82,21 @@ struct Coordinates {
   std::vector<double> x, y;
 };
 
+// A column of the table that is not read as numbers, and why: "id",
+// "coordinate", or its first word ("text: \"BDL\" on line 6").
+struct SetAside {
+  int index = 0;  // into names
+  std::string why;
+};
+
 struct Table {
   std::string path;                  // as given on the command line
   std::vector<std::string> names;    // every column's name, in table order
   std::vector<std::int32_t> lines;   // per row: its 1-based line in the file
   std::vector<std::string> ids;      // per row, when an id column was chosen; else empty
   std::vector<NumericColumn> columns;     // the analysed columns, in table order
+  std::vector<SetAside> set_aside;        // the others, in table order (none when columns were named)
+  std::vector<std::string> first_lines;   // the first few lines as read, for a message about the layout
   std::vector<std::string> left_out;      // notes: columns holding text, left out
   TableFormat format;
   // Notes on the reading, each a line: the format when it is not plain
@@ -118,6 +127,7 @@ struct ColumnChoice {
   std::vector<std::string> columns;
   std::optional<std::string> id;
   std::optional<std::string> x = std::nullopt, y = std::nullopt;
+  bool all_columns = false;  // the coordinates are read as numbers too
 };
 
 // Reads the whole table; a failure comes back as the error, never thrown.

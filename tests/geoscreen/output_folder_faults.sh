@@ -229,7 +229,7 @@ case_file_system_fills_up() {
 case_long_and_escaped_names() {
   long=$(printf 'x%.0s' $(seq 1 300))
   printf 'id,%s,Cu\033[31mred\n' "$long" > t.csv
-  for i in $(seq 1 30); do echo "s$i,$i,$((i * i % 17))"; done >> t.csv
+  for i in $(seq 1 30); do echo "s$i,$i,$((i * i % 97))"; done >> t.csv
   echo "s31,7," >> t.csv
   run t.csv -o out > /dev/null || fail "a 300-byte name failed the run"
   [ -f "out/$(printf 'x%.0s' $(seq 1 100)).sorted.csv" ] || fail "the stem is not cut to 100 bytes: $(ls out)"

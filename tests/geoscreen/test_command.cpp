@@ -142,7 +142,7 @@ TEST_F(SoilRun, TheFolderHoldsTheSummaryTheAnomaliesAndThreeFilesPerAnalysedColu
   EXPECT_EQ(files_in(folder_.path() / "soil-screen"), expected);
 
   struct Case { const char* name; const char* header; std::size_t rows; };
-  for (const Case& c : {Case{"summary.csv", summary_header.c_str(), 3}, {"anomalies.csv", "column,id,value,exceeds,rank", 2},
+  for (const Case& c : {Case{"summary.csv", summary_header.c_str(), 4}, {"anomalies.csv", "column,id,value,exceeds,rank", 2},
                         {"thresholds.csv", "column,method,value,anomalies,chosen", 14},
                         {"Cu.edf.csv", "value,count,edf", 12}, {"Cu.jumps.csv", jumps_header, 11},
                         {"Cu.sorted.csv", "id,value,limit", 12}, {"Zn.edf.csv", "value,count,edf", 10},
@@ -258,18 +258,23 @@ TEST_F(SoilRun, NotesGoToStandardErrorAndTheTextTableToStandardOutput) {
   EXPECT_NE(run_.err.find("geoscreen: Cr: not analysed: only 1 distinct value\n"), std::string::npos) << run_.err;
   EXPECT_EQ(run_.err.find('\r'), std::string::npos) << "no progress line when standard error is a pipe";
 
+  // Every column in table order, the id column too.
   const auto lines = lines_of(run_.out);
-  ASSERT_EQ(lines.size(), 4u) << run_.out;
+  ASSERT_EQ(lines.size(), 5u) << run_.out;
   EXPECT_EQ(lines[0].rfind("column ", 0), 0u);
   for (std::size_t i = 1; i < lines.size(); ++i)
-    EXPECT_EQ(lines[i].rfind(std::vector<std::string>{"Cu ", "Zn ", "Cr "}[i - 1], 0), 0u) << lines[i];
-  EXPECT_NE(lines[1].find(" 6.5 "), std::string::npos) << lines[1];
-  EXPECT_NE(lines[1].find(" 18.5 "), std::string::npos) << lines[1];
-  EXPECT_NE(lines[3].find("not analysed: only 1 distinct value"), std::string::npos) << lines[3];
+    EXPECT_EQ(lines[i].rfind(std::vector<std::string>{"sample ", "Cu ", "Zn ", "Cr "}[i - 1], 0), 0u) << lines[i];
+  EXPECT_NE(lines[1].find("not screened: id"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find(" 6.5 "), std::string::npos) << lines[2];
+  EXPECT_NE(lines[2].find(" 18.5 "), std::string::npos) << lines[2];
+  EXPECT_NE(lines[4].find("not analysed: only 1 distinct value"), std::string::npos) << lines[4];
   // The widest cell sets each column's width, so every line ends its
   // counts at the same place.
   const std::size_t missing_end = lines[0].find("missing") + 7;
-  for (const auto& line : lines) EXPECT_NE(line[missing_end - 1], ' ') << line;
+  for (const auto& line : lines) {
+    if (line.find("not screened") != std::string::npos) continue;
+    EXPECT_NE(line[missing_end - 1], ' ') << line;
+  }
 }
 
 TEST(Command, CsvOnStandardOutputIsTheSummaryFileAndJsonCarriesTheSameFields) {
@@ -317,11 +322,14 @@ TEST(Command, CsvOnStandardOutputIsTheSummaryFileAndJsonCarriesTheSameFields) {
       }
     }
   }
-  // Above the log fence, which decides for both.
-  EXPECT_EQ(document["columns"][0]["anomalies"], 1);
+  // The id column, set aside; then above the log fence, which decides for
+  // both elements.
+  EXPECT_EQ(document["columns"][0]["status"], "id");
+  EXPECT_TRUE(document["columns"][0]["n"].is_null());
   EXPECT_EQ(document["columns"][1]["anomalies"], 1);
-  EXPECT_EQ(document["columns"][1]["threshold_method"], "tukey-log");
-  EXPECT_TRUE(document["columns"][2]["anomalies"].is_null());
+  EXPECT_EQ(document["columns"][2]["anomalies"], 1);
+  EXPECT_EQ(document["columns"][2]["threshold_method"], "tukey-log");
+  EXPECT_TRUE(document["columns"][3]["anomalies"].is_null());
 }
 
 TEST(Command, ExitStatuses) {
@@ -329,7 +337,8 @@ TEST(Command, ExitStatuses) {
   for (const Case& c : {Case{{"-i", "sample", "-c", "Cu", "-c", "Zn", "soil.csv"}, 0, true},
                         {{"-i", "sample", "-c", "2", "-c", "3", "-q", "soil.csv"}, 0, true},
                         {{"-i", "sample", "soil.csv"}, 1, true},
-                        {{"-i", "sample", "-c", "Cr", "soil.csv"}, 1, true},
+                        // Cr alone cannot be analysed: no column could be.
+                        {{"-i", "sample", "-c", "Cr", "soil.csv"}, 2, false},
                         {{"--format", "xml", "soil.csv"}, 2, false},
                         {{"--alpha", "2", "soil.csv"}, 2, false},
                         {{"--alpha", "0", "soil.csv"}, 2, false},
@@ -344,6 +353,11 @@ TEST(Command, ExitStatuses) {
                         {{"-c", "Mo", "soil.csv"}, 2, false},
                         {{"-c", "9", "soil.csv"}, 2, false},
                         {{"-c", "sample", "soil.csv"}, 2, false},
+                        {{"-i", "SAMPLE", "-c", "cu", "soil.csv"}, 0, true},
+                        {{"-i", "sample", "--decimal", "Point", "--skip", "1", "--missing", "-", "soil.csv"}, 1, true},
+                        {{"--decimal", "dot", "soil.csv"}, 2, false},
+                        {{"--skip", "-1", "soil.csv"}, 2, false},
+                        {{"--skip", "x", "soil.csv"}, 2, false},
                         {{"--help"}, 0, false},
                         {{"--version"}, 0, false}}) {
     ScratchFolder folder;
@@ -364,8 +378,9 @@ TEST(Command, HelpAndVersion) {
   ScratchFolder folder;
   const ProgramRun help = geoscreen(folder, {"--help"});
   for (const char* option : {"--column", "--id", "--log", "--detection-limit", "--negatives", "--output",
-                             "--format", "--alpha", "--delimiter", "--no-header", "--quiet", "--version", "--force",
-                             "--wait", "--max-columns"})
+                             "--format", "--alpha", "--delimiter", "--decimal", "--skip", "--missing", "--no-header",
+                             "--quiet", "--version", "--force", "--wait", "--max-columns", "--threshold", "--engine",
+                             "--all-columns", "--x", "--crs", "--gis"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   const ProgramRun version = geoscreen(folder, {"--version"});
   EXPECT_EQ(version.out.rfind("geoscreen ", 0), 0u) << version.out;
@@ -386,7 +401,7 @@ TEST(Command, AStatisticBeyondSinglePrecisionIsEmptyInEveryOutputWithANote) {
   EXPECT_NEAR(number(summary_row(twice.out, "a").at("kurtosis")), -202.0 / 175, 1e-12);
   const ProgramRun text = geoscreen(folder, {"-i", "id", "--engine", "single", "large.csv"});
   EXPECT_EQ(text.status, 0) << text.err;
-  EXPECT_EQ(text.err, "geoscreen: a: kurtosis beyond single precision, left empty\n");
+  EXPECT_EQ(text.err, "geoscreen: a: kurtosis beyond single precision, left empty\n") << text.err;
   EXPECT_EQ(text.out.find("inf"), std::string::npos) << text.out;
   const auto row = summary_row(folder.read("large-screen/summary.csv"), "a");
   EXPECT_EQ(row.at("kurtosis"), "");
@@ -395,7 +410,7 @@ TEST(Command, AStatisticBeyondSinglePrecisionIsEmptyInEveryOutputWithANote) {
   EXPECT_EQ(csv.out, folder.read("large-screen/summary.csv"));
   const ProgramRun json =
       geoscreen(folder, {"-i", "id", "-q", "--engine", "single", "--format", "json", "large.csv"});
-  const auto column = nlohmann::json::parse(json.out)["columns"][0];
+  const auto column = nlohmann::json::parse(json.out)["columns"][1];
   EXPECT_TRUE(column["kurtosis"].is_null());
   EXPECT_TRUE(column["skewness"].is_number());
 }
@@ -521,11 +536,11 @@ TEST(Command, UnitsCodesAndStrayWordsReachTheSummary) {
   const ProgramRun json = geoscreen(folder, {"-i", "sample", "--plots", "none", "-q", "--format", "json", "lab.csv"});
   EXPECT_EQ(json.err, "");
   const auto columns = nlohmann::json::parse(json.out)["columns"];
-  ASSERT_EQ(columns.size(), 2u);
-  EXPECT_EQ(columns[0]["unit"], "ppb");
-  EXPECT_EQ(columns[0]["not_read"], 1);
-  EXPECT_EQ(columns[1]["column"], "As");
-  EXPECT_EQ(columns[1]["below_detection"], 1);
+  ASSERT_EQ(columns.size(), 3u);  // the id column too
+  EXPECT_EQ(columns[1]["unit"], "ppb");
+  EXPECT_EQ(columns[1]["not_read"], 1);
+  EXPECT_EQ(columns[2]["column"], "As");
+  EXPECT_EQ(columns[2]["below_detection"], 1);
 }
 
 // Run again into the same folder with fewer columns and no pages, the
@@ -605,7 +620,10 @@ TEST(Command, AnInputErrorIsLocatedAndLeavesTheOutputFolderAsItWas) {
 
 TEST(Command, WithoutAnIdColumnEachSampleIsNamedByItsLineInTheFile) {
   ScratchFolder folder;
-  folder.write("soil.csv", soil);
+  // "label" names no id: the samples are named by their lines.
+  std::string unnamed_ids = soil;
+  unnamed_ids.replace(unnamed_ids.find("sample,"), 6, "label");
+  folder.write("soil.csv", unnamed_ids);
   const ProgramRun run = geoscreen(folder, {"-c", "Cu", "soil.csv"});
   EXPECT_EQ(run.status, 0) << run.err;
   // MEU-k is on line k + 2: the comment line counts.
@@ -613,21 +631,31 @@ TEST(Command, WithoutAnIdColumnEachSampleIsNamedByItsLineInTheFile) {
   EXPECT_EQ(folder.read("soil-screen/anomalies.csv"),
             "column,id,value,exceeds,rank\n"
             "Cu,4,100,tukey-log;tukey;median-2mad-log;median-2mad;mean-2sd;p98,1\n");
-  // By default the text column of ids is left out with a note naming its
-  // first word.
+  // By default the text column is left out with a note naming its first
+  // word, and its row in the summary says so.
   const ProgramRun all = geoscreen(folder, {"-o", "all", "soil.csv"});
-  EXPECT_NE(all.err.find("soil.csv:3:sample: \"MEU-001\" is not a number"), std::string::npos) << all.err;
-  EXPECT_EQ(summary_row(folder.read("all/summary.csv"), "sample").size(), 0u);
+  EXPECT_NE(all.err.find("soil.csv:3:label: \"MEU-001\" is not a number"), std::string::npos) << all.err;
+  EXPECT_NE(folder.read("all/summary.csv").find("\nlabel,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,\"text: \"\"MEU-001\"\" on line 3\""),
+            std::string::npos);
 }
 
-TEST(Command, ATableWithoutNumbersGivesAnEmptySummaryAndSaysSo) {
+// Nothing to screen is the table's fault (text only, or read with the
+// wrong delimiter): status 2, the folder untouched, and the message shows
+// how the table begins.
+TEST(Command, ATableWithoutNumbersIsAnInputErrorThatShowsItsFirstLines) {
   ScratchFolder folder;
   folder.write("names.csv", "sample,site\nMEU-001,north\nMEU-002,south\n");
-  const ProgramRun run = geoscreen(folder, {"names.csv"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.err.find("geoscreen: no column of numbers to analyse\n"), std::string::npos) << run.err;
-  EXPECT_EQ(folder.read("names-screen/summary.csv"), summary_header + "\n");
-  EXPECT_EQ(folder.read("names-screen/anomalies.csv"), "column,id,value,exceeds,rank\n");
+  folder.write("semi.csv", "id;Cu;Zn\nA;1,5;2\nB;2,5;3\n");
+  struct Case { std::vector<std::string> arguments; std::string message; };
+  for (const Case& c : {Case{{"names.csv"}, "geoscreen: names.csv: no column of numbers to screen (a table of text, or "
+                                            "another delimiter?); it begins:\n  sample,site\n  MEU-001,north\n"},
+                        {{"--delimiter", "comma", "semi.csv"}, "  id;Cu;Zn\n  A;1,5;2\n"}}) {
+    const ProgramRun run = geoscreen(folder, c.arguments);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(folder.path() / "names-screen"));
+    EXPECT_FALSE(fs::exists(folder.path() / "semi-screen"));
+  }
 }
 
 // A table of 200,000 rows and 5 columns, enough for a progress line.

@@ -118,8 +118,9 @@ class GisLayer : public testing::Test {
 
 // The columns meuse's screening analyses, in table order: every numeric
 // one but the ids (the row names) and the coordinates x and y.
-const std::vector<std::string> meuse_columns = {"cadmium", "copper", "lead", "zinc", "elev", "dist",
-                                                "om",      "ffreq",  "soil", "lime", "dist.m"};
+// The element columns: the row names are the id, x and y the coordinates,
+// ffreq, soil and lime category codes, landuse text.
+const std::vector<std::string> meuse_columns = {"cadmium", "copper", "lead", "zinc", "elev", "dist", "om", "dist.m"};
 
 TEST_F(GisLayer, MeuseAsAGeoPackageAgreesWithTheRunsFilesAndWithR) {
   const fs::path out = screen_meuse("samples.gpkg", "gpkg");
@@ -166,9 +167,9 @@ TEST_F(GisLayer, MeuseAsAGeoPackageAgreesWithTheRunsFilesAndWithR) {
     }
   }
   // The log fence where every value is positive, the fence on the values
-  // where some are zero (dist, ffreq's codes are positive, lime holds 0).
+  // where some are zero (dist holds 0).
   EXPECT_EQ(chosen.at("zinc"), "tukey-log");
-  EXPECT_EQ(chosen.at("lime"), "tukey");
+  EXPECT_EQ(chosen.at("dist"), "tukey");
 
   // Each sample: its value as NAME.sorted.csv has it, its flag as
   // anomalies.csv has it for the chosen method, its class between the
@@ -250,7 +251,7 @@ TEST_F(GisLayer, OgrinfoReadsTheGeoPackage) {
   ASSERT_EQ(run.status, 0) << run.err;
   for (const char* expected : {"Layer name: samples", "Geometry: Point", "Feature Count: 155", "ID[\"EPSG\",28992]",
                                "zinc_class: Integer", "zinc_anomalous: Integer(Boolean)", "Layer name: thresholds",
-                               "Feature Count: 77", "Layer name: class_breaks"})
+                               "Feature Count: 56", "Layer name: class_breaks"})
     EXPECT_NE(run.out.find(expected), std::string::npos) << expected;
 }
 

@@ -334,8 +334,11 @@ TEST_F(ReportInBrowser, ExampleSurveyLoadsAloneWithoutComplaintAndShowsItsTableA
 
   const auto& facts = seen.facts;
   ASSERT_GT(facts["rows"].get<int>(), 0);
-  // Every column of the survey is analysed: its map and its three pages.
-  EXPECT_EQ(facts["pages"].get<int>(), 4 * facts["rows"].get<int>());
+  // Every column of the survey is in the summary; the three elements are
+  // analysed, each with its map and its three pages (the id and the
+  // coordinates are not screened).
+  EXPECT_EQ(facts["rows"].get<int>(), 6);
+  EXPECT_EQ(facts["pages"].get<int>(), 4 * 3);
   const Image image(seen.screenshot);
   ASSERT_TRUE(image.ok());
 

@@ -647,12 +647,13 @@ TEST(TableReader, TheSameSurveyReadThreeWays) {
     return read;
   };
   const Read csv = screened("meuse.csv");
-  // Every column of numbers but the coordinates; landuse holds words.
-  EXPECT_EQ(joined(csv.names), "1|cadmium|copper|lead|zinc|elev|dist|om|ffreq|soil|lime|dist.m");
+  // Every column of numbers but the row names (the id) and the
+  // coordinates; landuse holds words.
+  EXPECT_EQ(joined(csv.names), "cadmium|copper|lead|zinc|elev|dist|om|ffreq|soil|lime|dist.m");
   // meuse's largest zinc is 1839 mg/kg (summary(meuse$zinc) in R).
-  ASSERT_EQ(csv.columns.size(), 12u);
-  EXPECT_EQ(csv.columns[4].sorted_values.back(), 1839.0f);
-  EXPECT_EQ(csv.columns[7].counts.missing, 2);  // om has two NA
+  ASSERT_EQ(csv.columns.size(), 11u);
+  EXPECT_EQ(csv.columns[3].sorted_values.back(), 1839.0f);
+  EXPECT_EQ(csv.columns[6].counts.missing, 2);  // om has two NA
   for (const char* file : {"meuse-csv2.csv", "meuse-spreadsheet.csv"}) {
     const Read other = screened(file);
     EXPECT_EQ(other.names, csv.names) << file;
@@ -667,7 +668,7 @@ TEST(TableReader, TheSameSurveyReadThreeWays) {
     }
   }
   const Read spreadsheet = screened("meuse-spreadsheet.csv");
-  ASSERT_EQ(spreadsheet.columns.size(), 12u);
-  EXPECT_EQ(spreadsheet.columns[1].unit, "\u00b5g/g");
-  EXPECT_EQ(spreadsheet.columns[4].unit, "mg/kg");
+  ASSERT_EQ(spreadsheet.columns.size(), 11u);
+  EXPECT_EQ(spreadsheet.columns[0].unit, "\u00b5g/g");
+  EXPECT_EQ(spreadsheet.columns[3].unit, "mg/kg");
 }
