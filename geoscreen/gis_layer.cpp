@@ -15,6 +15,7 @@
 #include <mutex>
 #include <set>
 
+#include "geoscreen/gdal_errors.h"
 #include "geoscreen/output_folder.h"
 
 namespace geoscreen {
@@ -38,17 +39,6 @@ const char* driver_name(GisFormat format) {
   return "GPKG";
 }
 
-// GDAL's errors are told once, by the OutputError, not printed by GDAL.
-class QuietErrors {
- public:
-  QuietErrors() {
-    CPLPushErrorHandler(CPLQuietErrorHandler);
-    CPLErrorReset();
-  }
-  ~QuietErrors() { CPLPopErrorHandler(); }
-  QuietErrors(const QuietErrors&) = delete;
-  QuietErrors& operator=(const QuietErrors&) = delete;
-};
 
 [[noreturn]] void fail(const std::filesystem::path& path, const std::string& what) {
   std::string why = CPLGetLastErrorMsg();
@@ -276,7 +266,7 @@ void write_gis_layer(const std::filesystem::path& path, const SampleMaps& maps,
   std::call_once(registered, [] { GDALAllRegister(); });
   const std::optional<GisFormat> format = gis_format(path);
   if (!format) throw OutputError(path.filename().string() + ": not a GIS file name (.gpkg, .geojson, .fgb, .shp, .csv)");
-  const QuietErrors quiet;
+  const QuietGdalErrors quiet;
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driver_name(*format));
   if (driver == nullptr) throw OutputError(path.filename().string() + ": GDAL has no " + driver_name(*format) + " driver");
   Dataset dataset(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));

@@ -6,22 +6,12 @@
 
 #include <cmath>
 
+#include "geoscreen/gdal_errors.h"
+
 namespace geoscreen {
 
 namespace {
 
-// GDAL's errors go to its handler, which prints them; here they are told
-// by the caller, once, in its own words.
-class QuietErrors {
- public:
-  QuietErrors() {
-    CPLPushErrorHandler(CPLQuietErrorHandler);
-    CPLErrorReset();
-  }
-  ~QuietErrors() { CPLPopErrorHandler(); }
-  QuietErrors(const QuietErrors&) = delete;
-  QuietErrors& operator=(const QuietErrors&) = delete;
-};
 
 std::string label_of(const OGRSpatialReference& srs) {
   const char* authority = srs.GetAuthorityName(nullptr);
@@ -54,7 +44,7 @@ std::variant<MapCrs, std::string> resolve_crs(const std::optional<std::string>& 
     crs.assumed = true;
   }
   const std::string definition = given ? *given : "EPSG:4326";
-  const QuietErrors quiet;
+  const QuietGdalErrors quiet;
   OGRSpatialReference srs;
   // Files may hold a definition; the network is never asked.
   const char* const options[] = {"ALLOW_NETWORK_ACCESS=NO", nullptr};

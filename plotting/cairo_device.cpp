@@ -503,14 +503,16 @@ cairo_surface_t* marker_sprite(const MarkerGroup& group, double dpi, cairo_forma
   return sprite;
 }
 
-// The sprite laid over the image with its middle at pixel (x, y): the
-// premultiplied "over" of each pixel, cut to the image.
-void stamp(cairo_surface_t* image, cairo_surface_t* sprite, int half, int x, int y) {
+// Calls blend(sprite_offset, image_offset) for each pixel of a sprite of
+// 2 half + 1 pixels a side laid with its middle at pixel (x, y) of an image,
+// those that fall outside the image left out; offsets are in pixels of
+// `per_pixel` bytes.
+template <typename Blend>
+void over_sprite(cairo_surface_t* image, cairo_surface_t* sprite, int per_pixel, int half, int x, int y,
+                 Blend blend) {
   const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
-  const int image_stride = cairo_image_surface_get_stride(image) / 4;
-  const int sprite_stride = cairo_image_surface_get_stride(sprite) / 4;
-  auto* to = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(image));
-  const auto* from = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(sprite));
+  const int image_stride = cairo_image_surface_get_stride(image) / per_pixel;
+  const int sprite_stride = cairo_image_surface_get_stride(sprite) / per_pixel;
   const int side = 2 * half + 1;
   for (int row = 0; row < side; ++row) {
     const int ty = y - half + row;
@@ -518,43 +520,43 @@ void stamp(cairo_surface_t* image, cairo_surface_t* sprite, int half, int x, int
     for (int column = 0; column < side; ++column) {
       const int tx = x - half + column;
       if (tx < 0 || tx >= width) continue;
-      const std::uint32_t source = from[row * sprite_stride + column];
-      const std::uint32_t alpha = source >> 24;
-      if (alpha == 0) continue;
-      std::uint32_t& target = to[ty * image_stride + tx];
-      if (alpha == 255 || target == 0) {
-        target = source;
-        continue;
-      }
-      std::uint32_t blended = 0;
-      for (int shift = 0; shift < 32; shift += 8) {
-        const std::uint32_t s = (source >> shift) & 0xFF, d = (target >> shift) & 0xFF;
-        blended |= std::min<std::uint32_t>(255, s + (d * (255 - alpha) + 127) / 255) << shift;
-      }
-      target = blended;
+      blend(row * sprite_stride + column, ty * image_stride + tx);
     }
   }
 }
 
+// The sprite laid over the image with its middle at pixel (x, y): the
+// premultiplied "over" of each pixel, cut to the image.
+void stamp(cairo_surface_t* image, cairo_surface_t* sprite, int half, int x, int y) {
+  auto* to = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(image));
+  const auto* from = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(sprite));
+  over_sprite(image, sprite, 4, half, x, y, [&](int from_at, int to_at) {
+    const std::uint32_t source = from[from_at];
+    const std::uint32_t alpha = source >> 24;
+    if (alpha == 0) return;
+    std::uint32_t& target = to[to_at];
+    if (alpha == 255 || target == 0) {
+      target = source;
+      return;
+    }
+    std::uint32_t blended = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      const std::uint32_t s = (source >> shift) & 0xFF, d = (target >> shift) & 0xFF;
+      blended |= std::min<std::uint32_t>(255, s + (d * (255 - alpha) + 127) / 255) << shift;
+    }
+    target = blended;
+  });
+}
+
 // The same with one coverage byte a pixel (A8 sprite and mask).
 void stamp_coverage(cairo_surface_t* mask, cairo_surface_t* sprite, int half, int x, int y) {
-  const int width = cairo_image_surface_get_width(mask), height = cairo_image_surface_get_height(mask);
-  const int mask_stride = cairo_image_surface_get_stride(mask);
-  const int sprite_stride = cairo_image_surface_get_stride(sprite);
   unsigned char* to = cairo_image_surface_get_data(mask);
   const unsigned char* from = cairo_image_surface_get_data(sprite);
-  const int side = 2 * half + 1;
-  for (int row = 0; row < side; ++row) {
-    const int ty = y - half + row;
-    if (ty < 0 || ty >= height) continue;
-    for (int column = 0; column < side; ++column) {
-      const int tx = x - half + column;
-      if (tx < 0 || tx >= width) continue;
-      const unsigned s = from[row * sprite_stride + column];
-      unsigned char& d = to[ty * mask_stride + tx];
-      d = static_cast<unsigned char>(std::min(255u, s + (d * (255 - s) + 127) / 255));
-    }
-  }
+  over_sprite(mask, sprite, 1, half, x, y, [&](int from_at, int to_at) {
+    const unsigned s = from[from_at];
+    unsigned char& d = to[to_at];
+    d = static_cast<unsigned char>(std::min(255u, s + (d * (255 - s) + 127) / 255));
+  });
 }
 
 // On a page of vectors: for each colour, in the order the groups first

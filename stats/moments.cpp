@@ -1,6 +1,8 @@
 // Moments about the mean in two passes, and the moment fit of the mixture.
 #include "stats/moments.h"
 
+#include "stats/compensated_sum.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -19,22 +21,6 @@ constexpr double huge = 1.0E38;
 
 constexpr int index_out_of_range = 1;
 constexpr int no_error_variance = 2;
-
-// Neumaier's compensated sum: the rounding error of every addition is
-// carried along, so a million terms add up as if summed exactly and then
-// rounded once or twice.
-class CompensatedSum {
- public:
-  void add(double x) {
-    const double t = sum_ + x;
-    compensation_ += std::fabs(sum_) >= std::fabs(x) ? (sum_ - t) + x : (x - t) + sum_;
-    sum_ = t;
-  }
-  double value() const { return sum_ + compensation_; }
-
- private:
-  double sum_ = 0, compensation_ = 0;
-};
 
 double with_sign_of(double magnitude, double sign_source) { return sign_source >= 0 ? magnitude : -magnitude; }
 

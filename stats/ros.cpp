@@ -1,5 +1,7 @@
 #include "stats/ros.h"
 
+#include "stats/compensated_sum.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -12,20 +14,8 @@ namespace {
 
 bool positive_finite(double x) { return x > 0 && x < std::numeric_limits<double>::infinity(); }
 
-// Neumaier's compensated sum: the fit's sums stay exact to a few units in
-// the last place at 10^7 terms, whatever their order.
-class Sum {
- public:
-  void add(double x) {
-    const double t = sum_ + x;
-    compensation_ += std::abs(sum_) >= std::abs(x) ? (sum_ - t) + x : (x - t) + sum_;
-    sum_ = t;
-  }
-  double value() const { return sum_ + compensation_; }
-
- private:
-  double sum_ = 0, compensation_ = 0;
-};
+// The fit's sums, exact to a few units in the last place at 10^7 terms.
+using Sum = CompensatedSum;
 
 // One row per distinct detection limit, preceded by one at the smallest
 // detected value when that lies below every limit. The counts are Helsel and

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -711,6 +712,91 @@ TEST(Command, TheCsvExampleSurveyIsTheFreeFormatOne) {
   EXPECT_EQ(renamed(folder.read("dat/anomalies.csv")), folder.read("csv/anomalies.csv"));
   EXPECT_EQ(folder.read("dat/4.sorted.csv"), folder.read("csv/Cu.sorted.csv"));
   EXPECT_EQ(lines_of(folder.read("csv/summary.csv")).size(), 4u);
+}
+
+}  // namespace
+
+namespace {
+
+// What each column of a table is taken for: a table of cases, each a small
+// table and the status summary.csv gives every column ("ok" for one
+// screened). Tables of 40 rows, so that a column of few whole numbers can
+// be a category code.
+std::string forty_rows(const std::string& header, const std::function<std::string(int)>& row) {
+  std::string text = header + "\n";
+  for (int i = 1; i <= 40; ++i) text += row(i) + "\n";
+  return text;
+}
+
+TEST(ColumnRolesRun, EveryColumnIsScreenedOrSaysWhyNot) {
+  const auto value = [](int i) { return std::to_string(i * 37 % 101) + "." + std::to_string(i % 10); };
+  struct Case {
+    const char* name;
+    std::string table;
+    std::vector<std::string> options;
+    std::vector<std::pair<std::string, std::string>> statuses;  // column, status
+  };
+  const Case cases[] = {
+      {"R's write.csv row names (gaps after removed rows)",
+       forty_rows("\"\",\"Cu\"", [&](int i) { return "\"" + std::to_string(i * 2) + "\"," + value(i); }),
+       {},
+       {{"1", "id"}, {"Cu", "ok"}}},
+      {"an ID column of text", forty_rows("ID,Cu", [&](int i) { return "A-" + std::to_string(i) + "," + value(i); }),
+       {},
+       {{"ID", "id"}, {"Cu", "ok"}}},
+      {"Sample ID with a blank",
+       forty_rows("Sample ID,Cu", [&](int i) { return "S" + std::to_string(i) + "," + value(i); }),
+       {},
+       {{"Sample ID", "id"}, {"Cu", "ok"}}},
+      {"coordinates by name",
+       forty_rows("site,Easting,NORTHING,Cu",
+                  [&](int i) { return "S" + std::to_string(i) + "," + std::to_string(431000 + 50 * i) + "," +
+                                      std::to_string(6212000 + 7 * i) + "," + value(i); }),
+       {},
+       {{"site", "id"}, {"Easting", "coordinate"}, {"NORTHING", "coordinate"}, {"Cu", "ok"}}},
+      {"lon and lat",
+       forty_rows("station,lon,lat,Cu",
+                  [&](int i) { return "S" + std::to_string(i) + "," + std::to_string(5 + i * 0.01) + "," +
+                                      std::to_string(50 + i * 0.01) + "," + value(i); }),
+       {},
+       {{"station", "id"}, {"lon", "coordinate"}, {"lat", "coordinate"}, {"Cu", "ok"}}},
+      {"a code of 3 values, a column of 11",
+       forty_rows("id,soil,grade,Cu",
+                  [&](int i) { return std::to_string(i) + "," + std::to_string(i % 3 + 1) + "," +
+                                      std::to_string(i % 11) + "," + value(i); }),
+       {},
+       {{"id", "id"}, {"soil", "category code"}, {"grade", "ok"}, {"Cu", "ok"}}},
+      {"--all-columns screens codes and coordinates",
+       forty_rows("id,x,y,soil,Cu",
+                  [&](int i) { return std::to_string(i) + "," + std::to_string(1000 + i) + "," +
+                                      std::to_string(2000 + 3 * i) + "," + std::to_string(i % 3) + "," + value(i); }),
+       {"--all-columns"},
+       {{"id", "id"}, {"x", "ok"}, {"y", "ok"}, {"soil", "ok"}, {"Cu", "ok"}}},
+      {"-c names a coordinate",
+       forty_rows("id,x,y,Cu",
+                  [&](int i) { return std::to_string(i) + "," + std::to_string(1000 + i) + "," +
+                                      std::to_string(2000 + 3 * i) + "," + value(i); }),
+       {"-c", "x", "-c", "Cu"},
+       {{"x", "ok"}, {"Cu", "ok"}}},
+      {"a column of text", forty_rows("id,where,Cu", [&](int i) { return std::to_string(i) + ",bank," + value(i); }),
+       {},
+       {{"id", "id"}, {"where", "text: \"bank\" on line 2"}, {"Cu", "ok"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    folder.write("t.csv", c.table);
+    std::vector<std::string> arguments = c.options;
+    for (const char* a : {"--plots", "none", "--gis", "none", "t.csv"}) arguments.push_back(a);
+    const ProgramRun run = geoscreen(folder, arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto document = nlohmann::json::parse(
+        geoscreen(folder, [&] { auto json = arguments; json.insert(json.begin(), {"-q", "--format", "json"}); return json; }())
+            .out);
+    std::vector<std::pair<std::string, std::string>> statuses;
+    for (const auto& column : document["columns"]) statuses.emplace_back(column["column"], column["status"]);
+    EXPECT_EQ(statuses, c.statuses);
+  }
 }
 
 }  // namespace
