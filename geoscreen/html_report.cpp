@@ -189,6 +189,12 @@ const GlossaryEntry glossary_entries[] = {
      "counts of up to 5 on each side), and the Poisson probability of a count that large is below alpha divided "
      "by the number of distinct values. A detection limit, a laboratory&#39;s habitual value or a repeated reading "
      "is flagged; the rounding that makes every value repeat is not."},
+    {"eda-classes", "EDA classes (the map)",
+     "The seven classes of the exploratory-data-analysis boxplot by which the map draws each sample, cut at "
+     "Q1 &minus; 3 HW, Q1 &minus; 1.5 HW, Q1, Q3, Q3 + 1.5 HW and Q3 + 3 HW, with Q1 and Q3 Tukey&#39;s hinges and "
+     "HW = Q3 &minus; Q1, on the base-10 logarithms when every value is positive: circles below Q1, "
+     "small to large outwards, a cross for the middle half, squares above Q3. Classes 6 and 7 are the samples "
+     "above the boxplot&#39;s fence (K&uuml;rzl 1988; Reimann et al. 2005). A censored sample is an open triangle."},
     {"step-level", "step level",
      "The significance level of a distinct value&#39;s step in the empirical distribution, 1 &minus; ((1 &minus; "
      "g) / (1 &minus; 1/N))<sup>N</sup> for a step g = count / N: the strip above page 1 draws it."},
@@ -405,8 +411,12 @@ class Writer {
                               html_escape(label), static_cast<int>(page_size.width * screen_dots_per_inch),
                               static_cast<int>(page_size.height * screen_dots_per_inch), screen, screen, print);
       }
-      put("<figure class=\"page\">\n{}\n<figcaption>{}. {}</figcaption>\n</figure>\n", picture, html_escape(label),
-          facts);
+      // The map, first of a column's pages when the samples have coordinates.
+      const std::string map_words =
+          p == 0 && s_.maps != nullptr ? " The map draws each sample by its " + term_link("eda-classes", "EDA class") + "."
+                                       : std::string();
+      put("<figure class=\"page\">\n{}\n<figcaption>{}. {}.{}</figcaption>\n</figure>\n", picture, html_escape(label),
+          facts, map_words);
       if (p == 0) put("</div>\n");
     }
     if (documents.empty()) put("</div>\n");

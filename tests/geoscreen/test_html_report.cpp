@@ -219,7 +219,7 @@ TEST(HtmlReport, ColumnFilesThresholdsPagesAndAnomalies) {
   EXPECT_NE(html.find("url(#column-Cu_ppm_-2-clip1)"), std::string::npos);
   // Beside each picture, as text: the decision, the count and the largest ids.
   EXPECT_NE(html.find("<figcaption>Cu &lt;ppm&gt;, page 2 of 3. Tukey fence 22.5: 2 anomalies; the largest: "
-                      "&lt;script&gt;alert(1)&lt;/script&gt; 48.25, MEU-&quot;4&quot; 23</figcaption>"),
+                      "&lt;script&gt;alert(1)&lt;/script&gt; 48.25, MEU-&quot;4&quot; 23.</figcaption>"),
             std::string::npos);
 
   EXPECT_NE(html.find("<h3><a class=\"term\" href=\"#g-anomalies\">Anomalies</a>: 2 above the Tukey fence</h3>"),
@@ -247,7 +247,7 @@ TEST(HtmlReport, GlossaryAnchorsResolveFromEveryTerm) {
   }
   EXPECT_GE(links, 15u);
   for (const char* term : {"g-anomalies", "g-tukey-log", "g-tukey", "g-median-2mad-log", "g-median-2mad", "g-mean-2sd",
-                           "g-p98", "g-mixture", "g-mixture-model", "g-flagged-repeat"})
+                           "g-p98", "g-mixture", "g-mixture-model", "g-flagged-repeat", "g-eda-classes"})
     EXPECT_NE(html.find(std::string("<dt id=\"") + term + "\">"), std::string::npos) << term;
 }
 
