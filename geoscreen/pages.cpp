@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "geoscreen/axes.h"
+#include "geoscreen/page_style.h"
 #include "geoscreen/presentation.h"
 #include "plotting/pages.h"
 #include "stats/normal.h"
@@ -28,19 +29,9 @@ using plotting::Colour;
 using plotting::Device;
 using plotting::Point;
 
-// Text heights (of capitals) and the lengths around them, inches.
-constexpr double title_height = 0.16;
-constexpr double subtitle_height = 0.12;
-// Few sizes: each size (and each turn) of the font is a set of glyph
-// outlines of its own in an SVG page.
-constexpr double label_height = 0.09;
-constexpr double note_height = 0.09;
-constexpr double footer_height = 0.09;
+using namespace page_style;
+
 constexpr double line_spacing = 1.6;  // of the panel's lines, in text heights
-constexpr double tick_length = 0.06;
-constexpr double label_gap = 0.05;   // between a tick and its label
-constexpr double label_space = 0.14; // at least between neighbouring labels
-constexpr double margin = 0.6;       // left and right of the title and footer
 
 constexpr double frame_width = 0.012;
 constexpr double curve_width = 0.025;
@@ -49,7 +40,6 @@ constexpr double decision_width = 0.04;  // the threshold that decides
 constexpr double point_size = 0.075;
 constexpr double flag_size = 0.13;
 constexpr Colour black = 0x000000;
-constexpr Colour grey_text = 0x555555;
 
 // Symbol codes of the devices.
 constexpr int circle = 1;
@@ -85,11 +75,6 @@ void put_text(Device& device, double x, double y, double height, std::string_vie
   } else {
     device.text(x - shift, y, height, angle, text);
   }
-}
-
-void line(Device& device, double x0, double y0, double x1, double y1) {
-  device.move_to(x0, y0);
-  device.line_to(x1, y1);
 }
 
 void outline(Device& device, const Box& box) {
