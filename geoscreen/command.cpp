@@ -201,7 +201,8 @@ void add_options(CLI::App& app, CommandOptions& o) {
                  "Columns analysed and files written at once\n(default: the cores geoscreen may use)")
       ->type_name("N")
       ->check(CLI::Range(1u, 1024u).description(""));
-  app.add_flag("--log-axis", o.log_axis, "A logarithmic value axis on every page");
+  auto* log_axis = app.add_flag("--log-axis", o.log_axis, "A logarithmic value axis on every page");
+  app.add_flag("--linear-axis", o.linear_axis, "A linear value axis on every page")->excludes(log_axis);
   app.add_flag("--html", o.html, "Also report.html: the whole screening in one page");
   app.add_flag("-q,--quiet", o.quiet, "No progress and no notes on standard error");
   add_map_options(app, o);
@@ -428,17 +429,19 @@ void write_outputs(const OutputFolder& folder, const Screening& screening, const
   const PageContext context{.table = std::filesystem::path(options.table).filename().string(),
                             .date = run_date(),
                             .log_axis = options.log_axis,
-                            .alpha = options.analysis.alpha};
+                            .alpha = options.analysis.alpha,
+                            .linear_axis = options.linear_axis};
+  const PageContext named = with_sample_ids(context, screening.table);
   const IdFields ids(screening.table);
   std::vector<std::function<void()>> jobs;
-  std::vector<std::function<void()>> pages = plot_file_jobs(folder.staging(), screening, context, options.plots);
+  std::vector<std::function<void()>> pages = plot_file_jobs(folder.staging(), screening, named, options.plots);
   const bool one_pages_file = pages.size() == 1 && options.plots.format == PlotFormat::pdf;
   if (one_pages_file) jobs.push_back(std::move(pages.front()));
   // The report's pages: drawn ahead by idle workers, a few columns past
   // the one the report is writing.
   const std::size_t columns = screening.columns.size();
   PagesAhead report_pages(columns, std::max(2u, threads),
-                          [&](std::size_t i) { return svg_pages(screening, i, context); });
+                          [&](std::size_t i) { return svg_pages(screening, i, named); });
   if (options.html)
     jobs.emplace_back([&] {
       struct Done {
@@ -446,7 +449,11 @@ void write_outputs(const OutputFolder& folder, const Screening& screening, const
         ~Done() { pages.finish(); }
       } done{report_pages};
       folder.write(report_file, [&](const OutputFolder::Sink& sink) {
-        write_report_html({screening, context, [&](std::size_t i) { return report_pages.take(i); }}, sink);
+        const auto column_pages = [&](std::size_t i) { return report_pages.take(i); };
+        const auto png = [&](std::size_t i, int page, int dots_per_inch) {
+          return png_page(screening, i, named, page, dots_per_inch);
+        };
+        write_report_html({screening, named, column_pages, png}, sink);
       });
     });
   if (screening.maps != nullptr && options.gis != "none")

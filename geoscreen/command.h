@@ -33,6 +33,7 @@ struct CommandOptions {
   OutputFormat format = OutputFormat::text;
   PlotOptions plots;
   bool log_axis = false;  // a logarithmic value axis on every page
+  bool linear_axis = false;  // a linear value axis on every page
   bool html = false;      // report.html too
   bool all_columns = false;  // screen coordinates and category codes as elements too
   bool quiet = false;

@@ -30,7 +30,11 @@ std::string inline_svg(std::string_view document, std::string_view prefix, std::
 
 // At most this many anomalies of a column are listed in the report; the
 // rest are counted, and all of them are in anomalies.csv.
-inline constexpr std::size_t listed_anomalies = 1000;
+inline constexpr std::size_t listed_anomalies = 200;
+
+// A page whose inline SVG would be larger than this is embedded as a PNG
+// picture instead (150 dots per inch, and 300 for print).
+inline constexpr std::size_t max_svg_bytes = 250 * 1000;
 
 struct ReportInput {
   const Screening& screening;
@@ -39,6 +43,9 @@ struct ReportInput {
   // asked for once a column in the screening's order, as the report reaches
   // it: so the pages can be drawn as they are written, one column's at a time.
   std::function<std::vector<std::string>(std::size_t i)> pages;
+  // Page p (1, 2 ...) of column i as a PNG image at that many dots per
+  // inch, for a page too heavy as SVG; unset: every page as SVG.
+  std::function<std::string(std::size_t i, int page, int dots_per_inch)> png_page = nullptr;
 };
 
 inline constexpr const char* report_file = "report.html";

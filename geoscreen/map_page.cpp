@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "geoscreen/axes.h"
+#include "geoscreen/page_style.h"
 #include "geoscreen/presentation.h"
 
 namespace geoscreen {
@@ -23,19 +24,10 @@ using plotting::Colour;
 using plotting::Device;
 using plotting::Point;
 
-// As the other pages have them.
-constexpr double title_height = 0.16;
-constexpr double subtitle_height = 0.12;
-constexpr double label_height = 0.1;
-constexpr double note_height = 0.09;
-constexpr double footer_height = 0.085;
-constexpr double tick_length = 0.06;
-constexpr double label_gap = 0.05;
-constexpr double label_space = 0.14;
-constexpr double margin = 0.6;
+using namespace page_style;
+
 constexpr double panel_x0 = 8.25;
 constexpr double panel_x1 = 10.5;
-constexpr Colour grey_text = 0x555555;
 constexpr Colour grid_colour = 0xE3E3E3;
 
 // Where the map may lie; its frame takes the data's proportions inside.
@@ -54,10 +46,6 @@ void put_text(Device& device, double x, double y, double height, std::string_vie
   device.text(x - align * device.text_width(text, height), y, height, 0, text);
 }
 
-void line(Device& device, double x0, double y0, double x1, double y1) {
-  device.move_to(x0, y0);
-  device.line_to(x1, y1);
-}
 
 void outline(Device& device, const Box& box) {
   device.move_to(box.x0, box.y0);

@@ -19,8 +19,8 @@ namespace geoscreen {
 
 // Symbols on one map at most; beyond them the map is thinned.
 inline constexpr std::int32_t max_map_symbols = 20000;
-// The largest anomalies named on the map.
-inline constexpr std::size_t labelled_anomalies = 10;
+// The largest anomalies named on the map: labelled_anomalies (pages.h), as
+// on the distribution page.
 
 namespace map_colours {
 inline constexpr plotting::Colour sample = 0x1F4E9A;     // a sample at or below the threshold

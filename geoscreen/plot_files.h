@@ -25,6 +25,10 @@ struct PlotOptions {
 // The file name of the PDF holding every analysed column's pages.
 inline constexpr const char* plots_pdf = "plots.pdf";
 
+// The context with the table's ids for the labels of the largest
+// anomalies; the table must outlive it.
+PageContext with_sample_ids(const PageContext& context, const Table& table);
+
 // Writes the pages of every analysed column, in table order, into
 // `folder` (the output folder's staging folder), each file made new: all of
 // them in plots.pdf, or NAME-1.svg ... NAME-3.svg (or .png), NAME the
@@ -40,8 +44,15 @@ void write_plot_files(const std::filesystem::path& folder, const Screening& scre
 std::vector<std::function<void()>> plot_file_jobs(const std::filesystem::path& folder, const Screening& screening,
                                                   const PageContext& context, const PlotOptions& options);
 
+// Page `page` (1, 2 ...) of the screening's analysed column i, its map
+// first as with svg_pages, as a PNG image (empty past its last page), for a
+// page too heavy to embed as SVG.
+std::string png_page(const Screening& screening, std::size_t i, const PageContext& context, int page,
+                     int dots_per_inch);
+
 // The pages of the screening's analysed column i as SVG documents, its map
-// first when the samples have coordinates.
+// first when the samples have coordinates, for the report: their words as
+// SVG text (DejaVu Sans, each kept to its measured width), not outlines.
 std::vector<std::string> svg_pages(const Screening& screening, std::size_t i, const PageContext& context);
 
 }  // namespace geoscreen

@@ -72,11 +72,14 @@ std::string name_with_unit(const ColumnAnalysis& column) {
 std::string invalid_mixture_reason(int flag) {
   switch (flag) {
     case 1:
-      return "the contamination index lies outside 0 to 1";
+      return "the skewness and kurtosis do not fit a background with a fraction of added anomalous values "
+             "(the contamination index lies outside 0 to 1)";
     case 2:
-      return "no variance is left for the measurement error";
+      return "the anomalous values would take more than the whole spread of the values, leaving no "
+             "measurement error for the background";
     case 3:
-      return "the contamination index lies above 1 and no variance is left for the measurement error";
+      return "the skewness and kurtosis do not fit a background with a fraction of added anomalous values, "
+             "and no measurement error would be left for the background";
     default:
       return "the column was not analysed";
   }

@@ -20,6 +20,14 @@ bool file_name_character(char c) {
   return std::isalnum(byte) || byte >= 0x80 || c == '.' || c == '_' || c == '-';
 }
 
+// The text's first bytes, at most `limit` of them, ending before a UTF-8
+// character rather than inside one.
+std::string utf8_prefix(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return std::string(text);
+  while (limit > 0 && (static_cast<unsigned char>(text[limit]) & 0xC0) == 0x80) --limit;
+  return std::string(text.substr(0, limit));
+}
+
 std::string safe_stem(std::string_view name, std::size_t position) {
   std::string stem;
   for (const char c : name) {
@@ -30,8 +38,7 @@ std::string safe_stem(std::string_view name, std::size_t position) {
   }
   if (!stem.empty() && stem.front() == '.') stem.front() = '_';
   if (stem.empty() || stem == "_") stem = "column_" + std::to_string(position + 1);
-  stem.resize(std::min(stem.size(), max_stem_bytes));
-  return stem;
+  return utf8_prefix(stem, max_stem_bytes);
 }
 
 std::string lower(std::string text) {
@@ -84,7 +91,7 @@ std::vector<std::string> file_stems(const std::vector<ColumnAnalysis>& columns) 
       int& suffix = next_suffix.try_emplace(lower(base), 2).first->second;
       for (;; ++suffix) {
         const std::string number = "_" + std::to_string(suffix);
-        stem = base.substr(0, max_stem_bytes - number.size()) + number;
+        stem = utf8_prefix(base, max_stem_bytes - number.size()) + number;
         const std::string key = lower(stem);
         if (!taken.contains(key) && !own.contains(key)) break;
       }

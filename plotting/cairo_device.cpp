@@ -252,7 +252,7 @@ void write_png_bytes(png_structp png, png_bytep data, png_size_t length) {
     png_error(png, "write failed");
 }
 
-cairo_status_t write_png(cairo_surface_t* surface, OutputFile& out) {
+cairo_status_t write_png(cairo_surface_t* surface, void* out, png_rw_ptr write) {
   cairo_surface_flush(surface);
   const int width = cairo_image_surface_get_width(surface);
   const int height = cairo_image_surface_get_height(surface);
@@ -271,7 +271,7 @@ cairo_status_t write_png(cairo_surface_t* surface, OutputFile& out) {
     png_destroy_write_struct(&png, &info);
     return CAIRO_STATUS_WRITE_ERROR;
   }
-  png_set_write_fn(png, &out, write_png_bytes, nullptr);
+  png_set_write_fn(png, out, write, nullptr);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, png_compression_level);
@@ -787,7 +787,7 @@ void CairoDevice::end_page() {
     case Format::Png: {
       s.file = std::make_unique<OutputFile>(s.page_file_name(), s.new_files_only);
       const cairo_status_t status =
-          s.quick_png ? write_png(s.surface, *s.file)
+          s.quick_png ? write_png(s.surface, s.file.get(), write_png_bytes)
                       : cairo_surface_write_to_png_stream(s.surface, OutputFile::write, s.file.get());
       cairo_surface_destroy(s.surface);
       s.surface = nullptr;
@@ -834,6 +834,17 @@ std::uint32_t CairoDevice::pixel(int page, int column, int row) const {
   std::uint32_t value;
   std::memcpy(&value, data + row * cairo_image_surface_get_stride(image) + column * 4, 4);
   return value & 0xFFFFFF;
+}
+
+std::string CairoDevice::page_png(int page) const {
+  struct Bytes {
+    std::string text;
+    static void write(png_structp png, png_bytep data, png_size_t length) {
+      static_cast<Bytes*>(png_get_io_ptr(png))->text.append(reinterpret_cast<const char*>(data), length);
+    }
+  } bytes;
+  write_png(state_->kept.at(static_cast<std::size_t>(page - 1)), &bytes, Bytes::write);
+  return std::move(bytes.text);
 }
 
 std::string plot_file_path() {

@@ -78,6 +78,8 @@ class CairoDevice : public Device {
   // (column from the left, row from the top) of page 1, 2 ...
   int pages_kept() const;
   std::uint32_t pixel(int page, int column, int row) const;
+  // In memory: page 1, 2 ... as PNG bytes (the quick writer's).
+  std::string page_png(int page) const;
   // SVG in memory: the document of page 1, 2 ...
   const std::string& page_svg(int page) const;
 

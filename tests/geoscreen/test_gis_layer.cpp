@@ -359,14 +359,15 @@ TEST(GisFaults, TheMapPageIsFirstOfEachColumnsPages) {
   EXPECT_EQ(big_endian(16), 220u);
   EXPECT_EQ(big_endian(20), 170u);
   // The report: the map is the column's first picture, the one in the
-  // anomalies' red (0xD7191C as cairo writes it), which no other page uses.
+  // anomalies' red (0xD7191C as cairo writes it, to three decimals in the
+  // report), which no other page uses.
   const ProgramRun html = geoscreen(scratch.path(), {table.string(), "--html", "--plots", "none", "-o", "html", "-q"});
   ASSERT_EQ(html.status, 0) << html.err;
   const std::string report = scratch.read("html/report.html");
   const std::size_t first = report.find("<figure class=\"page\">");
   const std::size_t second = report.find("<figure class=\"page\">", first + 1);
   ASSERT_NE(second, std::string::npos);
-  const std::string red = "rgb(84.313725%,9.803922%,10.980392%)";
+  const std::string red = "rgb(84.314%,9.804%,10.98%)";
   EXPECT_NE(report.substr(first, second - first).find(red), std::string::npos);
   EXPECT_EQ(report.find(red, second), std::string::npos);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geoscreen/html_report.h"
+#include "geoscreen/report_svg.h"
 
 namespace {
 
@@ -56,6 +57,39 @@ TEST(InlineSvg, IdsAndReferencesPrefixedSizeLeftToTheStyle) {
   EXPECT_EQ(inline_svg("not an svg document", "p-", "x"), "");
 }
 
+// Two pages with the same glyph and one with another: each outline is
+// defined once in the report, and every page's uses refer to it.
+TEST(ReportSvg, EachGlyphOutlineIsDefinedOnceAndEveryPageRefersToIt) {
+  ReportSvg report;
+  const std::string one = report.inline_page(cairo_page("M 1 1"), "p1-", "page 1");
+  const std::string two = report.inline_page(cairo_page("M 1 1"), "p2-", "page 2");
+  const std::string three = report.inline_page(cairo_page("M 3 3"), "p3-", "page 3");
+  EXPECT_NE(one.find("<symbol overflow=\"visible\" id=\"g1\">\n<path d=\"M 1 1\"/>\n</symbol>"), std::string::npos)
+      << one;
+  EXPECT_EQ(two.find("<symbol"), std::string::npos) << two;
+  EXPECT_NE(three.find("id=\"g2\">\n<path d=\"M 3 3\""), std::string::npos) << three;
+  for (const auto& [page, glyph] : {std::pair{one, "g1"}, {two, "g1"}, {three, "g2"}}) {
+    EXPECT_NE(page.find(std::string("<use href=\"#") + glyph + "\" x=\"72\" y=\"40\"/>"), std::string::npos) << page;
+    EXPECT_EQ(page.find("glyph0-1"), std::string::npos);
+  }
+  // The page's other ids stay its own.
+  EXPECT_NE(two.find("<clipPath id=\"p2-clip1\">"), std::string::npos);
+  EXPECT_NE(two.find("url(#p2-clip1)"), std::string::npos);
+}
+
+TEST(ReportSvg, NumbersKeepAtMostThreeDecimalsAndNamesAreLeftAlone) {
+  struct Case { const char* text; const char* trimmed; };
+  for (const Case& c : {Case{"M 1.402127 1.300401 L 10 2.5", "M 1.402 1.3 L 10 2.5"},
+                        {"x=\"43.199219\" y=\"-32.39851\"", "x=\"43.199\" y=\"-32.399\""},
+                        {"0.99999 -0.00001 12.0004", "1 0 12"},
+                        {"rgb(12.156863%,30.588235%,60.392157%)", "rgb(12.157%,30.588%,60.392%)"},
+                        {"<g id=\"c-1.23456-clip1\" href=\"#c-1.23456-x\" url(#c-1.23456-y)",
+                         "<g id=\"c-1.23456-clip1\" href=\"#c-1.23456-x\" url(#c-1.23456-y)"},
+                        {"glyph0-1 E1.12345", "glyph0-1 E1.12345"}}) {
+    EXPECT_EQ(trimmed_numbers(c.text), c.trimmed) << c.text;
+  }
+}
+
 // A table of five rows whose id column holds markup, and two columns: one
 // analysed with two anomalies, one with a single value, not analysed.
 struct Fixture {
@@ -81,6 +115,8 @@ struct Fixture {
     cu.tukey_upper = 22.5, cu.tukey_upper_log = 31.25, cu.median_2mad = 12.5, cu.mean_2sd = 28;
     cu.median_2mad_log = 14.5;
     cu.threshold_method = geoscreen::Threshold::tukey;
+    // The two anomalies below above each threshold (the mixture does not apply).
+    cu.samples_above = {1, 2, 1, 2, 1, 1, 0};
     // Bits in thresholds.csv's order: tukey-log, tukey, median-2mad-log,
     // median-2mad, mean-2sd, p98, mixture.
     cu.anomalies = {{.row = 1, .value = 48.25f, .exceeds = 0b111111, .rank = 1},
@@ -156,38 +192,93 @@ TEST(HtmlReport, ColumnFilesThresholdsPagesAndAnomalies) {
     EXPECT_NE(html.find(link), std::string::npos) << link;
   EXPECT_EQ(html.find("Au.edf.csv"), std::string::npos);  // not analysed: no files written
   EXPECT_NE(html.find("<p>n = 4; 1 missing</p>"), std::string::npos);
-  EXPECT_NE(html.find("<p>Anomalies are the samples above the Tukey fence, 22.5.</p>\n<p>Other thresholds: "
-                      "Tukey fence (logs) 31.25; median + 2 MAD (logs) 14.5; median + 2 MAD 12.5; mean + 2 SD 28; "
-                      "P98 45.5; mixture background + 2 SD - (the mixture estimates are not valid)</p>"),
+  EXPECT_NE(html.find("<p>Anomalies are the samples above the <a class=\"term\" href=\"#g-tukey\">Tukey fence</a>, "
+                      "22.5: 2 of them.</p>"),
             std::string::npos)
       << html;
+  // Every method as text, the deciding one marked, one that does not apply with its reason.
+  for (const char* row :
+       {"<tr class=\"decision\"><td class=\"text\"><a class=\"term\" href=\"#g-tukey\">Tukey fence</a></td>"
+        "<td>22.5</td><td>2</td><td class=\"text why\">decides: the anomalies</td></tr>",
+        "<tr><td class=\"text\"><a class=\"term\" href=\"#g-tukey-log\">Tukey fence (logs)</a></td><td>31.25</td>"
+        "<td>1</td><td class=\"text why\"></td></tr>",
+        "<tr><td class=\"text\"><a class=\"term\" href=\"#g-p98\">P98</a></td><td>45.5</td><td>1</td>",
+        "<tr><td class=\"text\"><a class=\"term\" href=\"#g-mixture\">mixture background + 2 SD</a></td><td>-</td>"
+        "<td>-</td><td class=\"text why\">the mixture estimates are not valid</td></tr>"})
+    EXPECT_NE(html.find(row), std::string::npos) << row;
 
-  // Three pages of the analysed column, in order, each with ids of its own.
+  // Three pages of the analysed column, in order, each with its own glyph
+  // (defined once in the report) and its own clip ids.
   EXPECT_EQ(occurrences(html, "<figure class=\"page\">"), 3u);
-  const std::size_t first = html.find("id=\"column-Cu_ppm_-1-glyph0-1\">\n<path d=\"M 1 1\"");
-  const std::size_t second = html.find("id=\"column-Cu_ppm_-2-glyph0-1\">\n<path d=\"M 2 2\"");
-  const std::size_t third = html.find("id=\"column-Cu_ppm_-3-glyph0-1\">\n<path d=\"M 3 3\"");
+  const std::size_t first = html.find("id=\"g1\">\n<path d=\"M 1 1\"");
+  const std::size_t second = html.find("id=\"g2\">\n<path d=\"M 2 2\"");
+  const std::size_t third = html.find("id=\"g3\">\n<path d=\"M 3 3\"");
   ASSERT_NE(first, std::string::npos);
   EXPECT_LT(first, second);
   EXPECT_LT(second, third);
-  EXPECT_NE(html.find("<figcaption>Cu &lt;ppm&gt;, page 2 of 3</figcaption>"), std::string::npos);
+  EXPECT_NE(html.find("url(#column-Cu_ppm_-2-clip1)"), std::string::npos);
+  // Beside each picture, as text: the decision, the count and the largest ids.
+  EXPECT_NE(html.find("<figcaption>Cu &lt;ppm&gt;, page 2 of 3. Tukey fence 22.5: 2 anomalies; the largest: "
+                      "&lt;script&gt;alert(1)&lt;/script&gt; 48.25, MEU-&quot;4&quot; 23.</figcaption>"),
+            std::string::npos);
 
-  EXPECT_NE(html.find("<h3>Anomalies: 2 above the Tukey fence</h3>"), std::string::npos);
-  EXPECT_NE(html.find("<tr><td class=\"text\">&lt;script&gt;alert(1)&lt;/script&gt;</td><td>48.25</td>"
-                      "<td class=\"text\">Tukey fence (logs), Tukey fence, median + 2 MAD (logs), median + 2 MAD, "
-                      "mean + 2 SD, P98</td></tr>"),
+  EXPECT_NE(html.find("<h3><a class=\"term\" href=\"#g-anomalies\">Anomalies</a>: 2 above the Tukey fence</h3>"),
             std::string::npos);
-  EXPECT_NE(html.find("<tr><td class=\"text\">MEU-&quot;4&quot;</td><td>23</td>"
-                      "<td class=\"text\">Tukey fence, median + 2 MAD</td></tr>"),
+  // Ranked, with the thresholds each exceeds: all of those that apply, or their names.
+  EXPECT_NE(html.find("<tr><td>1</td><td class=\"text\">&lt;script&gt;alert(1)&lt;/script&gt;</td><td>48.25</td>"
+                      "<td class=\"text\">all that apply</td></tr>"),
             std::string::npos);
+  EXPECT_NE(html.find("<tr><td>2</td><td class=\"text\">MEU-&quot;4&quot;</td><td>23</td>"
+                      "<td class=\"text\">tukey median-2mad</td></tr>"),
+            std::string::npos);
+}
+
+// Every link to a term of the glossary reaches an entry, and each
+// threshold, the anomalies, the mixture and the flagged repeats have one.
+TEST(HtmlReport, GlossaryAnchorsResolveFromEveryTerm) {
+  const std::string html = Fixture().report();
+  ASSERT_NE(html.find("<section id=\"glossary\">"), std::string::npos);
+  std::size_t links = 0;
+  for (std::size_t at = html.find("href=\"#g-"); at != std::string::npos; at = html.find("href=\"#g-", at + 1)) {
+    const std::size_t start = at + 7, end = html.find('"', start);
+    const std::string id = html.substr(start, end - start);
+    EXPECT_NE(html.find("<dt id=\"" + id + "\">"), std::string::npos) << id;
+    ++links;
+  }
+  EXPECT_GE(links, 15u);
+  for (const char* term : {"g-anomalies", "g-tukey-log", "g-tukey", "g-median-2mad-log", "g-median-2mad", "g-mean-2sd",
+                           "g-p98", "g-mixture", "g-mixture-model", "g-flagged-repeat", "g-eda-classes"})
+    EXPECT_NE(html.find(std::string("<dt id=\"") + term + "\">"), std::string::npos) << term;
+}
+
+// A page heavier than the limit as SVG is a PNG picture, at 150 dots per
+// inch and 300 for print; the light ones stay SVG.
+TEST(HtmlReport, AHeavyPageIsEmbeddedAsPngAtTwoResolutions) {
+  Fixture f;
+  f.pages[0][1].insert(f.pages[0][1].find("<defs>"), std::string(max_svg_bytes, ' '));
+  const Screening screening{f.table, f.columns, file_stems(f.columns)};
+  const PageContext context{.table = "survey.csv", .date = "2026-12-24"};
+  std::vector<std::string> asked;
+  const auto png = [&](std::size_t i, int page, int dots_per_inch) {
+    asked.push_back(std::to_string(i) + ":" + std::to_string(page) + "@" + std::to_string(dots_per_inch));
+    return std::string(dots_per_inch == 150 ? "low" : "high!");
+  };
+  const std::string html = report_html({screening, context, [&](std::size_t i) { return f.pages[i]; }, png});
+  EXPECT_EQ(asked, (std::vector<std::string>{"0:2@150", "0:2@300"}));
+  // "low" and "high!" in base 64.
+  EXPECT_NE(html.find("<img alt=\"Cu &lt;ppm&gt;, page 2 of 3\" width=\"1650\" height=\"1275\" "
+                      "src=\"data:image/png;base64,bG93\" srcset=\"data:image/png;base64,bG93 1x, "
+                      "data:image/png;base64,aGlnaCE= 2x\">"),
+            std::string::npos);
+  EXPECT_EQ(occurrences(html, "<svg viewBox"), 2u);
 }
 
 TEST(HtmlReport, RowLineIsTheIdWithoutAnIdColumn) {
   Fixture f;
   f.table.ids.clear();
   const std::string html = f.report();
-  EXPECT_NE(html.find("<tr><td class=\"text\">3</td><td>48.25</td>"), std::string::npos);
-  EXPECT_NE(html.find("<tr><td class=\"text\">5</td><td>23</td>"), std::string::npos);
+  EXPECT_NE(html.find("<tr><td>1</td><td class=\"text\">3</td><td>48.25</td>"), std::string::npos);
+  EXPECT_NE(html.find("<tr><td>2</td><td class=\"text\">5</td><td>23</td>"), std::string::npos);
 }
 
 TEST(HtmlReport, LongListsOfAnomaliesStopAtTheLimitAndPointToTheFile) {
@@ -198,10 +289,12 @@ TEST(HtmlReport, LongListsOfAnomaliesStopAtTheLimitAndPointToTheFile) {
   const std::string html = f.report();
   EXPECT_NE(html.find(std::to_string(listed_anomalies + 1) + " are in <a href=\"anomalies.csv\">"),
             std::string::npos);
-  EXPECT_EQ(occurrences(html, "<tr><td class=\"text\">S</td>"), listed_anomalies);
+  EXPECT_EQ(occurrences(html, "<td class=\"text\">S</td>"), listed_anomalies);
+  EXPECT_EQ(listed_anomalies, 200u);
 
   f.columns[0].anomalies.clear();
-  EXPECT_NE(f.report().find("<h3>Anomalies: 0 above the Tukey fence</h3>\n<p>No value is above the threshold.</p>"),
+  EXPECT_NE(f.report().find("<h3><a class=\"term\" href=\"#g-anomalies\">Anomalies</a>: 0 above the Tukey fence</h3>\n"
+                            "<p>No value is above the threshold.</p>"),
             std::string::npos);
 }
 

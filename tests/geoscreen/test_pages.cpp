@@ -22,6 +22,7 @@
 #include "geoscreen/axes.h"
 #include "geoscreen/column_analysis.h"
 #include "geoscreen/pages.h"
+#include "geoscreen/plot_files.h"
 #include "geoscreen/presentation.h"
 #include "geoscreen/table.h"
 #include "plotting/cairo_device.h"
@@ -94,7 +95,34 @@ ColumnAnalysis gold(int n, int zeros, int negatives) {
   return geoscreen::analyse_column(column_of("Au", scrambled(values)), {});
 }
 
+// Zinc-like, with a long anomalous tail: a lognormal-ish background of
+// 2000 samples at two decimals, every 20th raised well above it, so that
+// dozens of samples are anomalies and the largest crowd the top right.
+ColumnAnalysis zinc_with_tail() {
+  constexpr int n = 2000;
+  std::vector<float> values;
+  for (int i = 0; i < n; ++i) {
+    double v = std::exp(4 + 0.35 * logistic((i + 0.5) / n));
+    if (i % 20 == 7) v *= 4 + (i % 13);
+    values.push_back(static_cast<float>(std::round(v * 100) / 100));
+  }
+  return geoscreen::analyse_column(column_of("Zn", scrambled(values)), {});
+}
+
 PageContext context(bool log_axis = false) { return {"survey.csv", "2026-03-01", log_axis, 0.05}; }
+// Sample ids "S-1", "S-2" ... by row.
+PageContext with_ids() {
+  PageContext c = context();
+  c.sample_id = [](std::int32_t row) { return "S-" + std::to_string(row + 1); };
+  return c;
+}
+// A linear value axis whatever the column (--linear-axis), for the tests
+// that read values off it.
+PageContext linear() {
+  PageContext c = context();
+  c.linear_axis = true;
+  return c;
+}
 
 using PageFunction = void (*)(plotting::Device&, const ColumnAnalysis&, const PageContext&);
 const PageFunction page_functions[] = {geoscreen::draw_empirical_page, geoscreen::draw_estimated_page,
@@ -112,6 +140,7 @@ plotting::RecordingDevice recorded(PageFunction page, const ColumnAnalysis& colu
 struct Drawn {
   double x0, y0, x1, y1;
   Colour colour;
+  double width;
 };
 struct Mark {
   double x, y;
@@ -130,14 +159,15 @@ struct Walk {
 Walk walk(const plotting::RecordingDevice& device) {
   Walk w;
   Colour colour = 0;
-  double x = 0, y = 0;
+  double x = 0, y = 0, width = 0.01;
   for (const Record& r : device.records()) {
     switch (r.kind) {
       case Record::Kind::Colour: colour = r.colour; break;
+      case Record::Kind::Width: width = r.size; break;
       case Record::Kind::Pen: colour = r.code == 1 ? 0x000000 : 0x0000FF; break;
       case Record::Kind::Move: x = r.x; y = r.y; break;
       case Record::Kind::Line:
-        w.lines.push_back({x, y, r.x, r.y, colour});
+        w.lines.push_back({x, y, r.x, r.y, colour, width});
         x = r.x;
         y = r.y;
         break;
@@ -164,7 +194,7 @@ std::vector<Drawn> lines_in(const Walk& w, Colour colour) {
 std::string panel_words(const Walk& w) {
   std::string words;
   for (const Record& t : w.texts) {
-    if (t.x < geoscreen::page_layout().frame.x1 + 0.1 || t.y < 1 || t.y > 7.5) continue;
+    if (t.x < geoscreen::page_layout().frame.x1 + 0.1 || t.y < 0.5 || t.y > 7.5) continue;
     words += t.text + " ";
   }
   return words;
@@ -322,7 +352,7 @@ TEST(Ticks, ThePagesValueAxisIsLabelledInRoundSteps) {
     for (const PageFunction page : page_functions) {
       const auto ticks = labelled_value_ticks(walk(recorded(page, column)));
       ASSERT_GE(ticks.size(), 3u) << column.name;
-      const bool log = geoscreen::uses_log_axis(column, false) && page != geoscreen::draw_transformation_page;
+      const bool log = geoscreen::value_axis(column, context()).log;
       for (std::size_t i = 1; i < ticks.size(); ++i) {
         const double a = std::stod(ticks[i - 1].label), b = std::stod(ticks[i].label);
         if (log) {
@@ -410,10 +440,10 @@ class FontMeasured : public plotting::RecordingDevice {
 // Boxes of the texts of one page in the font: none of the axis labels,
 // the title or the panel's words meets another.
 TEST(PageText, NoTwoTextsOverlapInTheFilesFont) {
-  for (const ColumnAnalysis& column : {copper(40), copper(600, 12), gold(5000, 30, 0)}) {
+  for (const ColumnAnalysis& column : {copper(40), copper(600, 12), gold(5000, 30, 0), zinc_with_tail()}) {
     for (const PageFunction page : page_functions) {
       FontMeasured device;
-      page(device, column, context());
+      page(device, column, with_ids());
       struct TextBox {
         Box box;
         std::string text;
@@ -457,7 +487,7 @@ TEST(EstimatedPage, FittedCurveStaysInsideTheFrameAndReachesItsEdges) {
 TEST(EstimatedPage, CurveInPixelsLiesInsideTheFrame) {
   constexpr int dpi = 60;
   auto device = plotting::CairoDevice::in_memory({plotting::letter_landscape, dpi});
-  geoscreen::draw_estimated_page(*device, copper(), context());
+  geoscreen::draw_estimated_page(*device, copper(), linear());
   device->close();
   const Box frame = geoscreen::page_layout().frame;
   const auto near_curve = [](std::uint32_t rgb) {
@@ -475,13 +505,17 @@ TEST(EstimatedPage, CurveInPixelsLiesInsideTheFrame) {
     }
   }
   EXPECT_GT(in_frame, 200);
-  // The frame's left edge is dark half way up.
-  const auto dark = [&](int col) {
-    const std::uint32_t rgb =
-        device->pixel(1, col, static_cast<int>((8.5 - (frame.y0 + frame.y1) / 2) * dpi));
-    return ((rgb >> 16) & 0xFF) < 0x60;
+  // The frame's left edge is dark about half way up (where the curve
+  // or a grid line does not cross it).
+  const auto dark = [&](int col, int row) {
+    const std::uint32_t rgb = device->pixel(1, col, row);
+    return ((rgb >> 16) & 0xFF) < 0xB0;
   };
-  EXPECT_TRUE(dark(static_cast<int>(frame.x0 * dpi)) || dark(static_cast<int>(frame.x0 * dpi) - 1));
+  const int middle = static_cast<int>((8.5 - (frame.y0 + frame.y1) / 2) * dpi);
+  int dark_rows = 0;
+  for (int row = middle - 20; row <= middle + 20; ++row)
+    dark_rows += dark(static_cast<int>(frame.x0 * dpi), row) || dark(static_cast<int>(frame.x0 * dpi) - 1, row);
+  EXPECT_GT(dark_rows, 30);
   (void)columns;
 }
 
@@ -494,13 +528,18 @@ TEST(EstimatedPage, LegendNamesEachElementBesideAKeyInItsColour) {
     Colour colour;
   };
   const Entry entries[] = {
-      {"distinct value at its empirical distribution", geoscreen::colours::points},
+      {"distinct value at its plotting position", geoscreen::colours::points},
       {"fitted mixture distribution", geoscreen::colours::curve},
       {"90% band about the empirical distribution", geoscreen::colours::band},
+      {"Tukey fence (logs) = " + geoscreen::readable(column.tukey_upper_log) + ": the decision, " +
+           std::to_string(column.anomalies.size()) + " anomalies",
+       geoscreen::colours::tukey_log},
       {"Tukey fence = " + geoscreen::readable(column.tukey_upper), geoscreen::colours::tukey},
       {"median + 2 MAD = " + geoscreen::readable(column.median_2mad), geoscreen::colours::median_2mad},
-      {"background = " + geoscreen::readable(column.mixture[3]), geoscreen::colours::background},
+      {"mixture background + 2 SD = " + geoscreen::readable(column.threshold(geoscreen::Threshold::mixture)),
+       geoscreen::colours::background},
   };
+  ASSERT_EQ(column.threshold_method, geoscreen::Threshold::tukey_log);
   const plotting::RecordingDevice device = recorded(geoscreen::draw_estimated_page, column);
   for (const Entry& e : entries) {
     EXPECT_NE(words.find(e.text), std::string::npos) << e.text << "\nin: " << words;
@@ -529,7 +568,16 @@ TEST(EstimatedPage, InvalidEstimatesGiveNoCurveAndOneLineSayingWhy) {
   const Walk w = walk(recorded(geoscreen::draw_estimated_page, column));
   EXPECT_TRUE(lines_in(w, geoscreen::colours::curve).empty());
   EXPECT_TRUE(lines_in(w, geoscreen::colours::background).empty());
-  EXPECT_TRUE(has_text(w, "No fitted mixture: the contamination index lies outside 0 to 1."));
+  // Said in words a reader knows, over the lines above the frame, and
+  // where the explanation is.
+  std::string above;
+  for (const Record& t : w.texts)
+    if (t.y > geoscreen::page_layout().strip.y0 && t.x < geoscreen::page_layout().frame.x1) above += t.text + " ";
+  EXPECT_NE(above.find("No fitted mixture: the skewness and kurtosis do not fit a background with a fraction of "
+                       "added anomalous values (the contamination index lies outside 0 to 1)."),
+            std::string::npos)
+      << above;
+  EXPECT_NE(panel_words(w).find("see the report's glossary, and the manual's THE PAGES."), std::string::npos);
 }
 
 TEST(EstimatedPage, NoBandBelowThirtyFiveValues) {
@@ -542,13 +590,16 @@ TEST(EstimatedPage, NoBandBelowThirtyFiveValues) {
   EXPECT_EQ(fills, 0);
 }
 
-// Each threshold's vertical line lies where the page's own labelled ticks
-// put its value, across the whole frame.
-TEST(Thresholds, LinesStandAtTheirValuesOnLinearAndLogAxes) {
+// Every threshold that applies is a vertical line where the page's own
+// labelled ticks put its value, across the whole frame, the deciding one
+// bolder than the rest; a threshold off the axis is only named. Each
+// drawn one has its label in the strip above the frame, joined by a
+// leader line that starts at the line's top.
+TEST(Thresholds, EveryApplicableThresholdStandsAtItsValueTheDecidingOneBold) {
   struct Case {
     ColumnAnalysis column;
     PageFunction page;
-    bool log;
+    PageContext context;
   };
   // 1 to 20 and 26: hinges 6 and 16, so Tukey's fence 31 lies beyond the
   // values, near enough for the axis to reach it.
@@ -556,28 +607,47 @@ TEST(Thresholds, LinesStandAtTheirValuesOnLinearAndLogAxes) {
   for (int k = 1; k <= 20; ++k) beyond_values.push_back(static_cast<float>(k));
   const ColumnAnalysis beyond = geoscreen::analyse_column(column_of("Ni", beyond_values), {});
   ASSERT_EQ(beyond.tukey_upper, 31);
-  const Case cases[] = {{beyond, geoscreen::draw_empirical_page, false},
-                        {copper(), geoscreen::draw_empirical_page, false},
-                        {copper(), geoscreen::draw_estimated_page, false},
-                        {gold(400, 0, 0), geoscreen::draw_empirical_page, true}};
-  const Box frame = geoscreen::page_layout().frame;
+  const Case cases[] = {{beyond, geoscreen::draw_empirical_page, linear()},
+                        {beyond, geoscreen::draw_empirical_page, context()},
+                        {copper(), geoscreen::draw_empirical_page, linear()},
+                        {copper(), geoscreen::draw_estimated_page, context()},
+                        {gold(400, 0, 0), geoscreen::draw_empirical_page, context()}};
+  const Box frame = geoscreen::page_layout().frame, labels = geoscreen::page_layout().labels;
   for (const Case& c : cases) {
-    const Walk w = walk(recorded(c.page, c.column));
+    const bool log = geoscreen::value_axis(c.column, c.context).log;
+    const Walk w = walk(recorded(c.page, c.column, c.context));
     const auto ticks = labelled_value_ticks(w);
     ASSERT_GE(ticks.size(), 2u);
-    std::vector<std::pair<Colour, double>> expected = {
-        {geoscreen::colours::tukey, c.column.tukey_upper},
-        {geoscreen::colours::median_2mad, c.column.median_2mad}};
-    if (c.page == geoscreen::draw_estimated_page && c.column.mixture_valid())
-      expected.emplace_back(geoscreen::colours::background, c.column.mixture[3]);
-    for (const auto& [colour, value] : expected) {
-      std::vector<Drawn> across;
-      for (const Drawn& d : lines_in(w, colour))
+    int drawn = 0;
+    for (const geoscreen::Threshold t : geoscreen::all_thresholds) {
+      const double value = c.column.threshold(t);
+      if (std::isnan(value)) continue;
+      const Colour colour = geoscreen::colours::threshold_colour(t);
+      std::vector<Drawn> across, leaders;
+      for (const Drawn& d : lines_in(w, colour)) {
         if (d.y0 == frame.y0 && d.y1 == frame.y1) across.push_back(d);
-      ASSERT_EQ(across.size(), 1u) << value;
-      EXPECT_NEAR(across[0].x0, x_by_ticks(ticks, value, c.log), 1e-6) << value;
+        if (d.y0 == frame.y1 && d.y1 > frame.y1 && d.y1 < labels.y1) leaders.push_back(d);
+      }
+      const double x = x_by_ticks(ticks, value, log);
+      if (x < frame.x0 || x > frame.x1) {
+        EXPECT_TRUE(across.empty()) << value;
+        continue;
+      }
+      ++drawn;
+      ASSERT_EQ(across.size(), 1u) << geoscreen::threshold_name(t) << " " << value;
+      EXPECT_NEAR(across[0].x0, x, 1e-6) << value;
       EXPECT_EQ(across[0].x0, across[0].x1);
+      const bool decides = t == c.column.threshold_method;
+      EXPECT_EQ(across[0].width > 0.03, decides) << geoscreen::threshold_name(t);
+      ASSERT_EQ(leaders.size(), 1u) << geoscreen::threshold_name(t);
+      EXPECT_EQ(leaders[0].x0, across[0].x0);
+      std::string label = std::string(geoscreen::threshold_name(t)) + " " + geoscreen::readable(value);
+      if (decides) label += " (decides)";
+      EXPECT_TRUE(std::any_of(w.texts.begin(), w.texts.end(), [&](const Record& r) {
+        return r.text == label && r.y > frame.y1 && r.y < labels.y1;
+      })) << label;
     }
+    EXPECT_GE(drawn, 4) << c.column.name;
   }
 }
 
@@ -585,7 +655,7 @@ TEST(Thresholds, FlaggedRepeatsAreCircledOnTheCurveWithTheirLevelsInTheStrip) {
   const ColumnAnalysis column = copper_single_precision();
   ASSERT_FALSE(column.flagged_repeats.empty());
   ASSERT_LT(column.flagged_repeats.size(), 60u);  // few enough to circle each one
-  const Walk w = walk(recorded(geoscreen::draw_empirical_page, column));
+  const Walk w = walk(recorded(geoscreen::draw_empirical_page, column, linear()));
   const auto ticks = labelled_value_ticks(w);
   const Box frame = geoscreen::page_layout().frame, strip = geoscreen::page_layout().strip;
   std::vector<Mark> circles;
@@ -599,20 +669,15 @@ TEST(Thresholds, FlaggedRepeatsAreCircledOnTheCurveWithTheirLevelsInTheStrip) {
     EXPECT_LE(std::max(d.y0, d.y1), strip.y1 + 1e-9);
     bars.push_back(d);
   }
-  std::size_t plotted = 0;
   for (const auto& r : column.flagged_repeats) {
     const double x = x_by_ticks(ticks, r.value, false);
-    // The largest value lies off the probability scale: no ring for it.
-    if (r.distinct_index + 1 < static_cast<int>(column.distinct.size())) {
-      ++plotted;
-      // Ringed on the curve: around the plus sign of its own point.
-      EXPECT_TRUE(std::any_of(circles.begin(), circles.end(), [&](const Mark& m) {
-        return std::fabs(m.x - x) < 1e-6 && std::any_of(w.marks.begin(), w.marks.end(), [&](const Mark& p) {
-                 return p.colour == geoscreen::colours::points && p.x == m.x && p.y == m.y;
-               });
-      }))
-          << r.value;
-    }
+    // Ringed on the curve, the largest value too: around the plus sign of its own point.
+    EXPECT_TRUE(std::any_of(circles.begin(), circles.end(), [&](const Mark& m) {
+      return std::fabs(m.x - x) < 1e-6 && std::any_of(w.marks.begin(), w.marks.end(), [&](const Mark& p) {
+               return p.colour == geoscreen::colours::points && p.x == m.x && p.y == m.y;
+             });
+    }))
+        << r.value;
     // A bar at its value rising at least to its level (a bar stands for
     // the highest of the levels within its width).
     const double top = strip.y0 + r.significance * (strip.y1 - strip.y0);
@@ -620,7 +685,7 @@ TEST(Thresholds, FlaggedRepeatsAreCircledOnTheCurveWithTheirLevelsInTheStrip) {
       return std::fabs(d.x0 - x) <= 0.02 && std::max(d.y0, d.y1) >= top - 1e-6;
     })) << r.value;
   }
-  EXPECT_EQ(circles.size(), plotted);
+  EXPECT_EQ(circles.size(), column.flagged_repeats.size());
 }
 
 TEST(Thresholds, AColumnFlaggedAlmostEverywhereHasOnlyItsMostSignificantRepeatsCircled) {
@@ -641,41 +706,53 @@ TEST(Thresholds, AColumnFlaggedAlmostEverywhereHasOnlyItsMostSignificantRepeatsC
       << panel_words(w);
 }
 
-TEST(LogAxis, ChosenWhenAskedOrWhenTheValuesSpanMoreThanThreeDecades) {
+TEST(LogAxis, LogarithmicWhenAllPositiveAndTheLargestAtLeastTwentyTimesTheSmallest) {
   const auto of = [](std::vector<float> values) {
     return geoscreen::analyse_column(column_of("x", values), {});
   };
+  enum Asked { nothing, log, linear };
   struct Case {
     std::vector<float> values;
-    bool asked, log;
+    Asked asked;
+    bool log;
+    std::string why;
   };
   const Case cases[] = {
-      {{1, 10, 100, 1000}, false, false},           // exactly three decades
-      {{1, 10, 100, 1001}, false, true},            // more
-      {{1, 2, 3}, true, true},                      // asked
-      {{-1, 0, 5}, true, false},                    // asked, one positive value only
-      {{0, 0, 1, 10, 100, 1e4}, false, false},      // a third of the values left off
-      {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1e4}, false, true},  // one value in eleven left off
+      {{1, 2, 5, 19}, nothing, false, "linear value axis: largest / smallest = 19, below 20"},
+      {{1, 2, 5, 21}, nothing, true, "logarithmic value axis: largest / smallest = 21"},
+      {{0.5, 3, 10}, nothing, true, "logarithmic value axis: largest / smallest = 20"},  // exactly 20
+      {{0, 1, 10, 100, 1e4}, nothing, false, "linear value axis: a value at or below 0"},
+      {{-2, 1, 10, 100, 1e4}, nothing, false, "linear value axis: a value at or below 0"},
+      {{1, 2, 3}, log, true, "logarithmic value axis, as asked (--log-axis)"},
+      {{-1, 0, 5}, log, false, "linear value axis: fewer than 2 distinct values above 0 for --log-axis"},
+      {{1, 10, 1e4}, linear, false, "linear value axis, as asked (--linear-axis)"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(geoscreen::uses_log_axis(of(c.values), c.asked), c.log) << c.values.back();
+  for (const Case& c : cases) {
+    PageContext asked = context(c.asked == log);
+    asked.linear_axis = c.asked == linear;
+    const geoscreen::ValueAxis axis = geoscreen::value_axis(of(c.values), asked);
+    EXPECT_EQ(axis.log, c.log) << c.values.back();
+    EXPECT_EQ(axis.why, c.why);
+    // Every page says it, as a sentence of its notes.
+    std::string sentence = c.why + ".";
+    sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+    for (const PageFunction page : page_functions) {
+      const std::string words = panel_words(walk(recorded(page, of(c.values), asked)));
+      EXPECT_NE(words.find(sentence), std::string::npos) << words;
+    }
+  }
 }
 
 TEST(LogAxis, PageSaysWhichAxisAndCountsTheValuesItLeavesOut) {
   const ColumnAnalysis column = gold(200, 7, 3);
-  for (const PageFunction page : {geoscreen::draw_empirical_page, geoscreen::draw_estimated_page}) {
-    const Walk w = walk(recorded(page, column));
+  for (const PageFunction page : page_functions) {
+    const Walk w = walk(recorded(page, column, context(true)));
     const std::string words = panel_words(w);
     EXPECT_NE(words.find("10 values not above 0 are left off the log axis."), std::string::npos) << words;
-    EXPECT_NE(words.find("Log value axis: the values span 5 decades."), std::string::npos) << words;
+    EXPECT_NE(words.find("Logarithmic value axis, as asked (--log-axis)."), std::string::npos) << words;
     EXPECT_TRUE(has_text(w, "Au  (log scale)"));
     for (const Mark& m : w.marks) EXPECT_GE(m.x, geoscreen::page_layout().frame.x0);
-    const Walk asked = walk(recorded(page, column, context(true)));
-    EXPECT_NE(panel_words(asked).find("Log value axis, as asked (--log-axis)."), std::string::npos);
   }
-  // The transformation page keeps its linear axis and every value.
-  const Walk third = walk(recorded(geoscreen::draw_transformation_page, column));
-  EXPECT_EQ(panel_words(third).find("log axis"), std::string::npos);
 }
 
 // The smallest columns the analysis takes, and one it does not: each page
@@ -730,6 +807,115 @@ TEST(Thinning, AllPointsUpToTheLimitThenWholeTailsAndAnEvenMiddle) {
   }
 }
 
+// Every page draws the largest value: its point is the rightmost of the
+// page, at the largest value's place on the page's own value axis.
+TEST(EveryValue, TheLargestIsDrawnOnEveryPage) {
+  for (const ColumnAnalysis& column : {copper(), copper(40), gold(300, 0, 0), zinc_with_tail()}) {
+    for (const PageFunction page : page_functions) {
+      const Walk w = walk(recorded(page, column));
+      const auto ticks = labelled_value_ticks(w);
+      const bool log = geoscreen::value_axis(column, context()).log;
+      double rightmost = -1;
+      for (const Mark& m : w.marks)
+        if (m.colour == geoscreen::colours::points && m.x < geoscreen::page_layout().frame.x1)
+          rightmost = std::max(rightmost, m.x);
+      EXPECT_NEAR(rightmost, x_by_ticks(ticks, column.distinct.back(), log), 1e-6) << column.name;
+      EXPECT_NE(panel_words(w).find("Points: the i-th of n ordered values at (i - 0.5)/n, the largest too."),
+                std::string::npos)
+          << panel_words(w);
+    }
+  }
+}
+
+// The positions themselves: (i - 0.5)/n for the i-th of n, a distinct
+// value at the last of its equal values.
+TEST(EveryValue, PlottingPositionsAreIMinusAHalfOverN) {
+  const ColumnAnalysis column = geoscreen::analyse_column(column_of("x", {3, 1, 2, 2, 5}), {});
+  EXPECT_EQ(geoscreen::plotting_positions(column), (std::vector<double>{0.1, 0.5, 0.7, 0.9}));
+}
+
+// The ten largest anomalies are named beside their points: each label in
+// the frame, clear of every point symbol, ring and other label (in the
+// real font; the legend is right of the frame), and where a label had to
+// move, a leader line from its point.
+TEST(AnomalyLabels, TheTenLargestAreNamedClearOfPointsFrameAndEachOther) {
+  for (const ColumnAnalysis& column : {zinc_with_tail(), copper(600), gold(5000, 30, 0)}) {
+    ASSERT_FALSE(column.anomalies.empty());
+    FontMeasured device;
+    geoscreen::draw_empirical_page(device, column, with_ids());
+    const Walk w = walk(device);
+    const Box frame = geoscreen::page_layout().frame;
+    std::vector<Box> labels;
+    std::string named;
+    for (std::size_t k = 0; k < w.texts.size(); ++k) {
+      if (w.text_colours[k] != geoscreen::colours::labels) continue;
+      const Record& t = w.texts[k];
+      if (t.x > frame.x1) continue;  // the legend's line about them
+      labels.push_back({t.x, t.y, t.x + device.text_width(t.text, t.size), t.y + t.size});
+      named += t.text + ", ";
+    }
+    const std::size_t expected = std::min<std::size_t>(10, column.anomalies.size());
+    for (std::size_t k = 0; k < expected; ++k) {
+      const std::string id = "S-" + std::to_string(column.anomalies[k].row + 1);
+      EXPECT_NE(named.find(id + ", "), std::string::npos) << column.name << ": " << id << " in " << named;
+    }
+    const auto meets = [](const Box& a, const Box& b) {
+      return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+    };
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      EXPECT_TRUE(inside(frame, labels[i].x0, labels[i].y0) && inside(frame, labels[i].x1, labels[i].y1));
+      for (std::size_t j = i + 1; j < labels.size(); ++j) EXPECT_FALSE(meets(labels[i], labels[j]));
+      for (const Mark& m : w.marks) {
+        if (m.x > frame.x1) continue;
+        const double half = (m.code == 1 ? 0.13 : 0.075) / 2;
+        EXPECT_FALSE(meets(labels[i], {m.x - half, m.y - half, m.x + half, m.y + half}))
+            << column.name << " label " << i << " over a point at " << m.x << " " << m.y;
+      }
+    }
+    EXPECT_NE(panel_words(w).find("Sample ids of the " + std::to_string(expected) + " largest anomalies beside their "
+                                  "points."),
+              std::string::npos)
+        << panel_words(w);
+  }
+}
+
+// The strip of step levels: with 1,000 steps of which 3 are flagged
+// repeats, only those 3 are drawn, strongly, and the others are counted;
+// with a few steps every one is drawn, the others faintly.
+TEST(StepStrip, BeyondSixtyStepsOnlyTheFlaggedAreDrawnAndTheOthersCounted) {
+  struct Case {
+    int distinct;
+    std::size_t faint;
+    std::string note;
+  };
+  for (const Case& c : {Case{1000, 0, "Step levels: of 1000 steps only the flagged are drawn (997 others not)."},
+                        Case{40, 37, ""}}) {
+    // 1 ... distinct twice each (a step of some level), and three values 40 times more.
+    std::vector<float> values;
+    for (int v = 1; v <= c.distinct; ++v) values.insert(values.end(), 2, static_cast<float>(v));
+    for (const int spike : {c.distinct / 5, c.distinct / 2, c.distinct * 4 / 5})
+      values.insert(values.end(), 40, static_cast<float>(spike));
+    const ColumnAnalysis column = geoscreen::analyse_column(column_of("Pb", scrambled(values)), {});
+    ASSERT_EQ(column.flagged_repeats.size(), 3u);
+    const Walk w = walk(recorded(geoscreen::draw_empirical_page, column));
+    const Box strip = geoscreen::page_layout().strip;
+    const auto in_strip = [&](Colour colour) {
+      std::vector<Drawn> bars;
+      for (const Drawn& d : lines_in(w, colour))
+        if (d.x0 == d.x1 && d.y0 == strip.y0 && d.y1 > strip.y0 && d.x0 <= strip.x1) bars.push_back(d);
+      return bars;
+    };
+    const std::vector<Drawn> strong = in_strip(geoscreen::colours::flagged), faint = in_strip(geoscreen::colours::steps);
+    EXPECT_EQ(strong.size(), 3u) << c.distinct;
+    EXPECT_EQ(faint.size(), c.faint) << c.distinct;
+    for (const Drawn& f : faint)
+      for (const Drawn& s : strong) EXPECT_LT(f.width, s.width);
+    if (!c.note.empty()) {
+      EXPECT_NE(panel_words(w).find(c.note), std::string::npos) << panel_words(w);
+    }
+  }
+}
+
 class LargeColumn : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -745,20 +931,30 @@ class LargeColumn : public ::testing::Test {
 };
 ColumnAnalysis* LargeColumn::column = nullptr;
 
-TEST_F(LargeColumn, PagesDrawAFewThousandSymbolsAndSayTheyAreThinned) {
+// A million distinct values: a point is left out only where a drawn one
+// covers it, so the symbols are few, none of the plotted values lies
+// farther than the spacing from a drawn symbol, and the page says so.
+TEST_F(LargeColumn, PagesDrawOnlyThePointsNotCoveredAndSaySo) {
   ASSERT_GT(column->distinct.size(), 500000u);
   for (const PageFunction page : page_functions) {
     const Walk w = walk(recorded(page, *column));
-    const auto points = std::count_if(w.marks.begin(), w.marks.end(), [](const Mark& m) {
-      return m.colour == geoscreen::colours::points && m.x < geoscreen::page_layout().frame.x1;
-    });
-    EXPECT_EQ(points, geoscreen::max_point_symbols);
-    const std::string plotted = std::to_string(column->distinct.size() - 1);
-    EXPECT_NE(
-        panel_words(w).find("Points: " + std::to_string(geoscreen::max_point_symbols) + " of the " + plotted +
-                            " distinct values are drawn: every one in the tails, the middle thinned evenly."),
-        std::string::npos)
+    std::vector<Mark> points;
+    for (const Mark& m : w.marks)
+      if (m.colour == geoscreen::colours::points && m.x < geoscreen::page_layout().frame.x1) points.push_back(m);
+    EXPECT_LT(points.size(), 3000u);
+    EXPECT_GT(points.size(), 300u);
+    const std::string plotted = std::to_string(column->distinct.size());
+    EXPECT_NE(panel_words(w).find(std::to_string(points.size()) + " of the " + plotted +
+                                  " distinct values are drawn; each other lies within 0.015 in of a drawn one."),
+              std::string::npos)
         << panel_words(w);
+    // Consecutive drawn points: a gap wider than the spacing in both
+    // directions between two of them would hide a value that was left out.
+    // The largest values, which labels point at, are drawn whatever their spacing.
+    for (std::size_t i = 1; i + 2 * geoscreen::labelled_anomalies < points.size(); ++i) {
+      const double dx = points[i].x - points[i - 1].x, dy = points[i].y - points[i - 1].y;
+      EXPECT_GE(std::max(std::fabs(dx), std::fabs(dy)), geoscreen::min_point_spacing - 1e-12);
+    }
   }
 }
 
@@ -795,6 +991,60 @@ TEST_F(LargeColumn, EachPageFileStaysUnderHalfAMegabyte) {
   }
   EXPECT_EQ(files, 7);  // one PDF, three PNG and three SVG pages
   std::filesystem::remove_all(folder);
+}
+
+// The report's picture of one page, for a page too heavy as SVG, is the
+// very image the page file of --plots png holds: the same page, drawn
+// whole, after the others were laid out as ever.
+TEST(PagePicture, OnePageAsPngIsThatPageOfThePageFiles) {
+  const auto folder = std::filesystem::temp_directory_path() / ("geoscreen-png-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  std::string error;
+  {
+    auto device = plotting::CairoDevice::open((folder / "cu.png").string(), error,
+                                              {.page = geoscreen::page_size, .dots_per_inch = 60, .quick_png = true});
+    ASSERT_TRUE(device) << error;
+    geoscreen::draw_column_pages(*device, copper(), context());
+    device->close();
+  }
+  const auto read = [](const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const geoscreen::Table table;
+  const std::vector<ColumnAnalysis> columns = {copper()};
+  const geoscreen::Screening screening{table, columns, {"Cu"}};
+  for (const int page : {1, 2, 3}) {
+    const std::string picture = geoscreen::png_page(screening, 0, context(), page, 60);
+    ASSERT_GT(picture.size(), 1000u);
+    EXPECT_TRUE(picture == read(folder / ("cu-" + std::to_string(page) + ".png"))) << page;
+  }
+  EXPECT_TRUE(geoscreen::png_page(screening, 0, context(), 4, 60).empty());
+  std::filesystem::remove_all(folder);
+}
+
+// The report's pages carry their words as SVG text, each as wide as the
+// page measured it, so a browser's find reaches a threshold on a page;
+// no glyph outline is left.
+TEST(PagePicture, TheReportsPagesHoldTheirWordsAsText) {
+  const geoscreen::Table table;
+  const std::vector<ColumnAnalysis> columns = {copper()};
+  const geoscreen::Screening screening{table, columns, {"Cu"}};
+  const std::vector<std::string> pages = geoscreen::svg_pages(screening, 0, context());
+  ASSERT_EQ(pages.size(), 3u);
+  const auto font = plotting::CairoDevice::svg_in_memory();
+  const std::string title = "Cu in survey.csv,  n = 600";
+  const std::string decision = "tukey-log " + geoscreen::readable(columns[0].tukey_upper_log) + " (decides)";
+  char width[32];
+  std::snprintf(width, sizeof width, "%.2f", font->text_width(decision, 0.09) * 72);
+  for (const std::string& page : pages) {
+    EXPECT_EQ(page.find("glyph"), std::string::npos);
+    EXPECT_NE(page.find(">" + title + "</text>"), std::string::npos);
+  }
+  EXPECT_NE(pages[0].find("textLength=\"" + std::string(width) + "\" lengthAdjust=\"spacingAndGlyphs\" fill=\"#A6A600\">" +
+                          decision + "</text>"),
+            std::string::npos)
+      << pages[0].substr(pages[0].find("<g font-family"), 3000);
 }
 
 TEST(Reproducible, SameColumnAndDateGiveTheSameBytes) {

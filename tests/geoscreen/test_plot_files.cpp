@@ -133,7 +133,7 @@ TEST_F(PagesRun, APageThatCannotBeWrittenFailsTheRunAndLeavesNothing) {
 }
 
 // The value axis of the two distribution pages, not the transformation's.
-TEST_F(PagesRun, TheLogAxisOptionReachesTheDistributionPages) {
+TEST_F(PagesRun, TheLogAxisOptionReachesEveryPage) {
   ASSERT_EQ(run({"--plots", "svg"}, "linear").status, 1);
   ASSERT_EQ(run({"--plots", "svg", "--log-axis"}, "log").status, 1);
   const auto same = [&](const std::string& name) {
@@ -141,7 +141,7 @@ TEST_F(PagesRun, TheLogAxisOptionReachesTheDistributionPages) {
   };
   EXPECT_FALSE(same("As-1.svg"));
   EXPECT_FALSE(same("As-2.svg"));
-  EXPECT_TRUE(same("As-3.svg"));
+  EXPECT_FALSE(same("As-3.svg"));
 }
 
 TEST_F(PagesRun, AWrongChoiceIsAUsageError) {

@@ -19,12 +19,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "geoscreen/pages.h"
+#include "geoscreen/presentation.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -160,6 +164,7 @@ struct Visit {
   std::vector<std::string> problems;  // console errors and warnings, uncaught exceptions
   json facts;                         // what `script` returned
   std::string screenshot;             // PNG bytes of the whole width, to the fact "bottom"
+  std::string pdf;                    // the page printed (Page.printToPDF), when asked for
 };
 
 std::string base64_decode(const std::string& text) {
@@ -183,7 +188,8 @@ std::string base64_decode(const std::string& text) {
 // Loads the file at a width of 1280 pixels and evaluates `script` (an
 // expression giving a JSON text with at least "bottom", the lowest pixel
 // row the screenshot must show).
-Visit visit(const fs::path& chromium, const fs::path& page, const fs::path& scratch, const std::string& script) {
+Visit visit(const fs::path& chromium, const fs::path& page, const fs::path& scratch, const std::string& script,
+            bool print = false) {
   Browser browser(chromium, scratch / "profile", scratch / "chromium.log");
   const std::string target = browser.call("Target.createTarget", {{"url", "about:blank"}})["targetId"];
   const std::string session =
@@ -208,6 +214,9 @@ Visit visit(const fs::path& chromium, const fs::path& page, const fs::path& scra
   metrics(static_cast<int>(std::ceil(seen.facts["bottom"].get<double>())) + 20);
   seen.facts = evaluate();  // the same layout, measured at the final size
   seen.screenshot = base64_decode(browser.call("Page.captureScreenshot", {{"format", "png"}}, session)["data"]);
+  if (print)
+    seen.pdf = base64_decode(browser.call("Page.printToPDF", {{"preferCSSPageSize", true}, {"printBackground", true}},
+                                          session)["data"]);
 
   for (const auto& event : browser.events) {
     const std::string method = event.value("method", "");
@@ -281,6 +290,9 @@ std::vector<int> rule_lines(const Image& image, int x0, int x1, int y0, int y1) 
   }
   return lines;
 }
+
+// "E01" ... "E20": the generator's column names.
+std::string fmt_column(int k) { return (k < 10 ? "E0" : "E") + std::to_string(k); }
 
 class ReportInBrowser : public testing::Test {
  protected:
@@ -369,6 +381,160 @@ TEST_F(ReportInBrowser, ExampleSurveyLoadsAloneWithoutComplaintAndShowsItsTableA
   EXPECT_LT(image.dark_share(static_cast<int>(row((frame.y0 + frame.y1) / 2)),
                              static_cast<int>(column(frame.x0)) + 5, static_cast<int>(column(frame.x1)) - 5),
             0.5);
+}
+
+// What every report must give a reader: internal links that land (the
+// glossary's terms, the summary's columns), terms linked to the glossary,
+// the chosen thresholds as text a find reaches (exact text nodes), and the
+// time from navigation start to the load event.
+std::string reading_facts(const std::vector<std::string>& wanted) {
+  return R"((() => {
+  const broken = [...document.querySelectorAll('a[href^="#"]')]
+      .filter(a => !document.getElementById(a.getAttribute('href').slice(1))).map(a => a.getAttribute('href'));
+  const texts = new Set();
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let n; (n = walker.nextNode());) texts.add(n.textContent.trim());
+  const wanted = )" + json(wanted).dump() + R"(;
+  const nav = performance.getEntriesByType('navigation')[0];
+  return JSON.stringify({broken, terms: document.querySelectorAll('a.term').length,
+                         glossary: document.querySelectorAll('#glossary dt[id]').length,
+                         found: wanted.filter(w => texts.has(w)), load: nav.loadEventEnd - nav.startTime,
+                         bottom: 800});
+})())";
+}
+
+// The chosen threshold of each column as the report writes it, from
+// thresholds.csv (column,method,value,anomalies,chosen).
+std::vector<std::string> chosen_thresholds(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> values;
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields;
+    std::stringstream row(line);
+    for (std::string field; std::getline(row, field, ',');) fields.push_back(field);
+    if (fields.size() == 5 && fields[4] == "true") values.push_back(geoscreen::readable(std::stod(fields[2])));
+  }
+  return values;
+}
+
+// The printed report's sheets, each as the text pdftotext finds on it.
+std::vector<std::string> sheets_of(const std::string& pdf, const fs::path& scratch) {
+  const fs::path file = scratch / "report.pdf", text = scratch / "report.txt";
+  std::ofstream(file, std::ios::binary) << pdf;
+  const std::string command = "pdftotext -layout '" + file.string() + "' '" + text.string() + "'";
+  if (std::system(command.c_str()) != 0) return {};
+  std::ifstream in(text);
+  std::stringstream all;
+  all << in.rdbuf();
+  std::vector<std::string> sheets;
+  std::string sheet;
+  for (const char c : all.str()) {
+    if (c == '\f') {
+      sheets.push_back(sheet);
+      sheet.clear();
+    } else {
+      sheet += c;
+    }
+  }
+  if (sheet.find_first_not_of(" \n") != std::string::npos) sheets.push_back(sheet);
+  return sheets;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    lines.push_back(line.substr(first, line.find_last_not_of(' ') - first + 1));
+  }
+  return lines;
+}
+
+// Print: each column starts a sheet holding its heading, its thresholds
+// and its first picture; it takes at most `most` sheets; no sheet holds a
+// heading alone.
+void expect_printed_well(const std::vector<std::string>& sheets, const std::vector<std::string>& columns,
+                         std::size_t most) {
+  std::vector<std::size_t> starts;
+  for (const std::string& column : columns) {
+    const std::string files = "Files: " + column + ".edf.csv";
+    const auto at = std::find_if(sheets.begin(), sheets.end(),
+                                 [&](const std::string& s) { return s.find(files) != std::string::npos; });
+    ASSERT_NE(at, sheets.end()) << column;
+    EXPECT_NE(at->find("decides: the anomalies"), std::string::npos) << column << ":\n" << *at;
+    EXPECT_NE(at->find(column + ", page 1 of"), std::string::npos) << column << ":\n" << *at;
+    starts.push_back(static_cast<std::size_t>(at - sheets.begin()));
+  }
+  starts.push_back(sheets.size());
+  for (std::size_t c = 0; c < columns.size(); ++c)
+    EXPECT_LE(starts[c + 1] - starts[c], most) << columns[c];
+  for (std::size_t k = 0; k < sheets.size(); ++k) {
+    const std::vector<std::string> lines = lines_of(sheets[k]);
+    const bool heading_alone =
+        lines.size() == 1 && (std::find(columns.begin(), columns.end(), lines[0]) != columns.end() ||
+                              lines[0].rfind("Anomalies", 0) == 0 || lines[0] == "Summary" || lines[0] == "Glossary");
+    EXPECT_FALSE(heading_alone) << "sheet " << k + 1 << ": " << sheets[k];
+    EXPECT_FALSE(lines.empty()) << "sheet " << k + 1 << " is empty";
+  }
+}
+
+TEST_F(ReportInBrowser, ExampleSurveyReadsAndPrintsWell) {
+  const fs::path out = scratch_.path() / "out";
+  const auto run = test_support::run_program(
+      {GEOSCREEN_BIN, std::string(GEO_SOURCE_DIR) + "/examples/survey.csv", "-i", "id", "-o", out.string(),
+       "--html", "--plots", "none", "-q"},
+      "", scratch_.path(), {{"SOURCE_DATE_EPOCH", "1766534400"}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> wanted = chosen_thresholds(out / "thresholds.csv");
+  ASSERT_FALSE(wanted.empty());
+  const Visit seen = visit(*chromium_, out / "report.html", scratch_.path(), reading_facts(wanted), true);
+  EXPECT_TRUE(seen.problems.empty()) << testing::PrintToString(seen.problems);
+  EXPECT_EQ(seen.facts["broken"].size(), 0u) << seen.facts["broken"].dump();
+  EXPECT_GE(seen.facts["glossary"].get<int>(), 10);
+  EXPECT_GT(seen.facts["terms"].get<int>(), 20);
+  EXPECT_EQ(seen.facts["found"].size(), std::set<std::string>(wanted.begin(), wanted.end()).size())
+      << seen.facts["found"].dump();
+  std::vector<std::string> columns;
+  std::ifstream summary(out / "summary.csv");
+  std::string line;
+  std::getline(summary, line);
+  while (std::getline(summary, line))
+    columns.push_back(line.substr(0, line.find(',')));
+  std::erase_if(columns, [&](const std::string& c) { return !fs::exists(out / (c + ".edf.csv")); });
+  ASSERT_FALSE(columns.empty());
+  expect_printed_well(sheets_of(seen.pdf, scratch_.path()), columns, 5);
+}
+
+// The benchmark table, 100,000 rows by 20 columns: the report stays under
+// 8 MB, loads in under 2 s, and prints to at most 5 sheets a column.
+TEST_F(ReportInBrowser, BenchmarkTableReportIsLightFastAndPrintsFiveSheetsAColumnAtMost) {
+  const fs::path generator = fs::path(GEO_SOURCE_DIR) / ".." / "shared" / "peers" / "gen_screen_table.py";
+  if (!fs::exists(generator)) GTEST_SKIP() << "no table generator beside the project";
+  const fs::path table = scratch_.path() / "t.csv";
+  ASSERT_EQ(std::system(("python3 '" + generator.string() + "' 100000 20 '" + table.string() + "' >/dev/null").c_str()),
+            0);
+  const fs::path out = scratch_.path() / "out";
+  const auto run = test_support::run_program(
+      {GEOSCREEN_BIN, table.string(), "-o", out.string(), "--html", "--plots", "none", "-q"}, "", scratch_.path());
+  ASSERT_LE(run.status, 1) << run.err;
+  const fs::path report = out / "report.html";
+  EXPECT_LT(fs::file_size(report), 8'000'000u);
+  const std::vector<std::string> wanted = chosen_thresholds(out / "thresholds.csv");
+  const Visit seen = visit(*chromium_, report, scratch_.path(), reading_facts(wanted), true);
+  EXPECT_EQ(seen.requests, std::vector<std::string>{"file://" + fs::absolute(report).string()});
+  EXPECT_TRUE(seen.problems.empty()) << testing::PrintToString(seen.problems);
+  EXPECT_EQ(seen.facts["broken"].size(), 0u);
+  EXPECT_LT(seen.facts["load"].get<double>(), 2000) << "milliseconds from navigation start to the load event";
+  EXPECT_FALSE(seen.facts["found"].empty());
+  std::vector<std::string> columns;
+  for (int k = 1; k <= 20; ++k) columns.push_back(fmt_column(k));
+  const std::vector<std::string> sheets = sheets_of(seen.pdf, scratch_.path());
+  expect_printed_well(sheets, columns, 5);
+  std::printf("report %ju bytes, loaded in %.0f ms, %zu sheets\n", static_cast<std::uintmax_t>(fs::file_size(report)),
+              seen.facts["load"].get<double>(), sheets.size());
 }
 
 // The check itself: a page that fetches a picture from the network and

@@ -128,6 +128,12 @@ TEST(FileStems, ALongNameIsCutAndStaysUnique) {
   EXPECT_EQ(stems[0], std::string(100, 'x'));
   EXPECT_EQ(stems[1], std::string(98, 'x') + "_2");
   EXPECT_EQ(stems[2], "short");
+  // A cut never splits a character: 99 bytes of x and a two-byte mu keep
+  // the 99 x alone, and so does the numbered second.
+  const std::string mu = std::string(99, 'x') + "\xc2\xb5" + "g";
+  const auto cut = file_stems(named({mu, mu}));
+  EXPECT_EQ(cut[0], std::string(99, 'x'));
+  EXPECT_EQ(cut[1], std::string(98, 'x') + "_2");
 }
 
 // The numbers of one stem were found by trying 2, 3, ... for each column,
