@@ -31,22 +31,17 @@ cd "$work"
 python3 "$peers/gen_screen_table.py" 100000 20 survey.csv >/dev/null
 
 # 1: the two programs with their pages, as the peers' README calls them, alternating.
-python3 - "$geoscreen" "$peers/screen.R" "$rounds" <<'PY'
+BENCH_LIB="$root/bench/geoscreen" python3 - "$geoscreen" "$peers/screen.R" "$rounds" <<'PY'
 import os, shutil, statistics, subprocess, sys, time
 
 geoscreen, screen_r, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
 table = "survey.csv"
 
+sys.path.insert(0, os.environ["BENCH_LIB"])
+import timed_run
+
 def run(argv, folder):
-    """Wall time of one child, which must succeed, into an empty folder."""
-    shutil.rmtree(folder, ignore_errors=True)
-    start = time.perf_counter()
-    child = subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    elapsed = time.perf_counter() - start
-    if child.returncode != 0:
-        sys.stderr.write(child.stderr.decode(errors="replace"))
-        sys.exit(f"bench-geoscreen-pages: {argv[0]} failed with status {child.returncode}")
-    return elapsed
+    return timed_run.run(argv, folder, "bench-geoscreen-pages")
 
 def pages(pdf):
     info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True, check=True).stdout
