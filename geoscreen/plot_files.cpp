@@ -207,11 +207,6 @@ std::vector<std::function<void()>> plot_file_jobs(const std::filesystem::path& f
   return jobs;
 }
 
-void write_plot_files(const std::filesystem::path& folder, const Screening& screening,
-                      const PageContext& context, const PlotOptions& options) {
-  for (const auto& job : plot_file_jobs(folder, screening, context, options)) job();
-}
-
 std::vector<std::string> svg_pages(const Screening& screening, std::size_t i, const PageContext& context) {
   auto device = CairoDevice::svg_in_memory({.page = page_size, .dots_per_inch = default_dots_per_inch});
   TextAside texts(*device);

@@ -29,18 +29,14 @@ inline constexpr const char* plots_pdf = "plots.pdf";
 // anomalies; the table must outlive it.
 PageContext with_sample_ids(const PageContext& context, const Table& table);
 
-// Writes the pages of every analysed column, in table order, into
+// The pages of every analysed column, in table order, written into
 // `folder` (the output folder's staging folder), each file made new: all of
 // them in plots.pdf, or NAME-1.svg ... NAME-3.svg (or .png), NAME the
 // column's file stem, with the map page first, NAME-0, when the samples
-// have coordinates; nothing with PlotFormat::none. Throws OutputError.
-void write_plot_files(const std::filesystem::path& folder, const Screening& screening,
-                      const PageContext& context, const PlotOptions& options);
-
-// The same files as jobs that any thread may run in any order: one for
+// have coordinates. As jobs that any thread may run in any order: one for
 // plots.pdf, one per analysed column for SVG and PNG pages, none with
-// PlotFormat::none. They read `screening` and `context`, which must outlive
-// them.
+// PlotFormat::none; each throws OutputError. They read `screening` and
+// `context`, which must outlive them.
 std::vector<std::function<void()>> plot_file_jobs(const std::filesystem::path& folder, const Screening& screening,
                                                   const PageContext& context, const PlotOptions& options);
 

@@ -157,11 +157,6 @@ std::vector<std::function<void()>> result_file_jobs(const OutputFolder& folder, 
   return jobs;
 }
 
-void write_result_files(const OutputFolder& folder, const Screening& screening, SortedFiles sorted) {
-  const IdFields ids(screening.table);
-  for (const auto& job : result_file_jobs(folder, screening, ids, sorted)) job();
-}
-
 void write_summary_csv(CsvWriter& out, const std::vector<ColumnAnalysis>& columns) {
   for (const auto name : summary_fields) out.text(name);
   out.end_row();

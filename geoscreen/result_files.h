@@ -86,10 +86,6 @@ enum class SortedFiles { all, none };
 std::vector<std::function<void()>> result_file_jobs(const OutputFolder& folder, const Screening& screening,
                                                     const IdFields& ids, SortedFiles sorted);
 
-// Runs every result file job, one after the other.
-void write_result_files(const OutputFolder& folder, const Screening& screening,
-                        SortedFiles sorted = SortedFiles::all);
-
 void write_summary_csv(CsvWriter& out, const std::vector<ColumnAnalysis>& columns);
 // column,id,value,exceeds,rank: the samples above each column's chosen
 // threshold, by column in table order, then by rank (largest value first);
