@@ -24,14 +24,8 @@ build=$(cd "${1:-build}" && pwd)
 geoscreen=$build/geoscreen/geoscreen
 peers=${PEERS:-$root/../shared/peers}
 rounds=${ROUNDS:-3}
-for tool in Rscript python3; do
-  command -v "$tool" >/dev/null || { echo "bench-geoscreen-maps: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
-done
-[ -f "$peers/gen_screen_table.py" ] && [ -f "$peers/screen.R" ] ||
-  { echo "bench-geoscreen-maps: the peers are not in $peers (set PEERS)" >&2; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+. "$root/scripts/lib-bench.sh"
+bench_start bench-geoscreen-maps Rscript python3
 
 python3 "$peers/gen_screen_table.py" 100000 20 survey.csv >/dev/null
 python3 "$peers/gen_screen_table.py" --xy 100000 20 survey-xy.csv >/dev/null

@@ -19,14 +19,8 @@ geoscreen=$build/geoscreen/geoscreen
 peers=${PEERS:-$root/../shared/peers}
 rounds=${ROUNDS:-3}
 runs=${RUNS:-5}
-for tool in Rscript hyperfine python3 pdfinfo; do
-  command -v "$tool" >/dev/null || { echo "bench-geoscreen-pages: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
-done
-[ -f "$peers/gen_screen_table.py" ] && [ -f "$peers/screen.R" ] ||
-  { echo "bench-geoscreen-pages: the peers are not in $peers (set PEERS)" >&2; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+. "$root/scripts/lib-bench.sh"
+bench_start bench-geoscreen-pages Rscript hyperfine python3 pdfinfo
 
 python3 "$peers/gen_screen_table.py" 100000 20 survey.csv >/dev/null
 
