@@ -503,6 +503,10 @@ ColumnAnalysis analyse_column(const NumericColumn& column, const AnalysisOptions
   robust_statistics(a);
   choose_threshold(options, a);
   find_anomalies(a);
+  if (!options.keep_sorted) {
+    std::vector<double>().swap(a.sorted_values);
+    std::vector<std::int32_t>().swap(a.sorted_rows);
+  }
   return a;
 }
 

@@ -307,15 +307,17 @@ class ValueBudget {
   std::size_t held_ = 0;
 };
 
-// The values the analyses at work may hold together: an eighth of the
-// table's, from two million (some 150 MB of working storage: a small
-// table's columns all at once) up to four million. Measured at 10^6 x 20
-// on 15 threads: the peak memory 20 % above one thread's, where a quarter
-// of the values and up to eight million gave 70 % (and 1 s less).
+// The values the analyses at work may hold together: a quarter of the
+// table's, from four million (a small table's columns all at once) up to
+// sixteen million, whatever the threads. Each value in work takes some
+// 40 bytes (its row, the sort's keys and rows, the statistics' copies).
+// Measured at 10^6 x 20 on 15 threads: 0.6 s of analysis and a peak of
+// 500 MB, against 2.1 s and 315 MB on one thread; an eighth gave 1.3 s
+// and 360 MB, half of the values 0.4 s and 750 MB.
 std::size_t analysis_budget(const Table& table) {
   std::size_t values = 0;
   for (const NumericColumn& column : table.columns) values += column.values.size();
-  return std::clamp<std::size_t>(values / 8, 2'000'000, 4'000'000);
+  return std::clamp<std::size_t>(values / 4, 4'000'000, 16'000'000);
 }
 
 // The map of a column that has none.
@@ -348,7 +350,9 @@ ColumnAnalysis set_aside(std::string name, std::string why) {
 // twice, and each worker adds only its column's working storage.
 std::vector<ColumnAnalysis> analyse_columns(Table& table, const CommandOptions& command, unsigned threads,
                                             const Messages& messages, SampleMaps* maps) {
-  const AnalysisOptions& options = command.analysis;
+  AnalysisOptions options = command.analysis;
+  options.keep_sorted = command.sorted == SortedFiles::all || command.plots.format != PlotFormat::none ||
+                        command.html || maps != nullptr;
   const bool find_codes = command.choice.columns.empty() && !command.all_columns;
   std::vector<ColumnAnalysis> analyses;
   analyses.reserve(table.columns.size() + table.set_aside.size());
@@ -542,7 +546,10 @@ int screen(const CommandOptions& options, std::string& table_size) {
   }
   // Everything is read and analysed before the folder is touched, so a bad
   // table leaves it as it was.
-  ReadResult read = read_table(options.table, options.choice, options.read);
+  const unsigned threads = options.threads != 0 ? options.threads : usable_cores();
+  ReadOptions reading = options.read;
+  reading.threads = threads;
+  ReadResult read = read_table(options.table, options.choice, reading);
   if (read.error) {
     write_standard_error(terminal_text(read.error->to_string()));
     return exit_usage_or_input_error;
@@ -558,7 +565,6 @@ int screen(const CommandOptions& options, std::string& table_size) {
   for (const auto& note : table.notes) messages.located_note(note);
   for (const auto& note : table.left_out) messages.located_note(note);
   std::optional<SampleMaps> maps = sample_maps(table, options, messages);
-  const unsigned threads = options.threads != 0 ? options.threads : usable_cores();
   const std::vector<ColumnAnalysis> analyses =
       analyse_columns(table, options, threads, messages, maps ? &*maps : nullptr);
   for (const auto& analysis : analyses) note_column(messages, analysis);

@@ -61,7 +61,7 @@ std::optional<double> CoordinateReader::read(const FieldSpan* field) const {
 
 std::optional<TableError> CoordinateReader::add(std::span<const FieldSpan> fields, std::int64_t line,
                                                 const std::string& path) {
-  if (!x_ || !note_.empty()) return std::nullopt;
+  if (!x_ || note_) return std::nullopt;
   struct Axis {
     std::size_t column;
     std::vector<double>& values;
@@ -77,17 +77,27 @@ std::optional<TableError> CoordinateReader::add(std::span<const FieldSpan> field
     const std::string what = "\"" + field_text(*field) + "\" is not a coordinate";
     if (named_) return TableError{path, line, axis.name, what};
     note_ = TableError{path, line, axis.name, what + "; " + coordinates_.x_name + " and " + coordinates_.y_name +
-                                              " are no coordinates: no map"}
-                .to_string();
+                                              " are no coordinates: no map"};
     return std::nullopt;
   }
   return std::nullopt;
 }
 
+void CoordinateReader::join(CoordinateReader&& later, std::int64_t line_offset) {
+  if (!x_ || note_) return;
+  if (later.note_) {
+    note_ = std::move(later.note_);
+    note_->line += line_offset;
+    return;
+  }
+  coordinates_.x.insert(coordinates_.x.end(), later.coordinates_.x.begin(), later.coordinates_.x.end());
+  coordinates_.y.insert(coordinates_.y.end(), later.coordinates_.y.begin(), later.coordinates_.y.end());
+}
+
 std::optional<Coordinates> CoordinateReader::finish(std::vector<std::string>& notes) {
   if (!x_) return std::nullopt;
-  if (!note_.empty()) {
-    notes.push_back(note_);
+  if (note_) {
+    notes.push_back(note_->to_string());
     return std::nullopt;
   }
   return std::move(coordinates_);

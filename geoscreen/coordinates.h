@@ -27,6 +27,9 @@ class CoordinateReader {
   // Step 2: one row. A field of text in a column named with --x or --y is
   // the error; in a pair found by name it only means the pair is none.
   std::optional<TableError> add(std::span<const FieldSpan> fields, std::int64_t line, const std::string& path);
+  // The rows a copy of this reader read after the rows read here, their
+  // lines counted from `line_offset`: a table read in stretches is one.
+  void join(CoordinateReader&& later, std::int64_t line_offset);
   // Step 3: the coordinates, or nullopt (with a note in notes why, when a
   // pair was found but not read).
   std::optional<Coordinates> finish(std::vector<std::string>& notes);
@@ -39,7 +42,7 @@ class CoordinateReader {
   std::optional<std::size_t> x_, y_;
   bool named_ = false;
   bool decimal_comma_ = false;
-  std::string note_;  // why a pair found by name is none
+  std::optional<TableError> note_;  // why a pair found by name is none
   Coordinates coordinates_;
 };
 

@@ -1,6 +1,7 @@
 #include "geoscreen/table.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <unordered_map>
@@ -20,6 +23,7 @@
 #include "geoscreen/table_encoding.h"
 #include "geoscreen/table_layout.h"
 #include "geoscreen/table_split.h"
+#include "geoscreen/worker_pool.h"
 
 namespace geoscreen {
 
@@ -120,18 +124,6 @@ std::vector<std::string> numbered_names(std::size_t count) {
   return names;
 }
 
-// Rows to expect: the line ends in the text (an upper bound but for lines
-// longer than the text's own line ends count), so the columns grow once.
-std::size_t expected_rows(std::string_view text) {
-  auto count = [&](char end) {
-    std::size_t ends = 0;
-    for (std::size_t at = text.find(end); at != std::string_view::npos; at = text.find(end, at + 1)) ++ends;
-    return ends;
-  };
-  std::size_t ends = count('\n');
-  return (ends > 0 ? ends : count('\r')) + 1;
-}
-
 bool is_digits(const std::string& text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -161,29 +153,34 @@ struct Word {
 // The distinct words a note names; the others are counted with them.
 constexpr std::size_t words_named = 5;
 
-// One column of the table as the reading goes. Values are kept only from
-// the first row to the last one with a value: a missing field stores
+// One column of the table as the reading goes, in one stretch of rows
+// and then joined over the stretches. Values are kept only from the
+// stretch's first row to its last one with a value: a missing field stores
 // nothing until a later value in the column needs its place.
-// What only some columns need: words, codes without a limit, limits and
-// units stated; made at the first need, so a wide table of short rows
-// costs little per column.
+// What only some columns need: words, codes without a limit, limits
+// stated; made at the first need, so a wide table of short rows costs
+// little per column.
+// A number written with the other decimal mark: the table's error, if
+// the column is still read where it stands.
+struct OtherMark {
+  std::string text;
+  std::int64_t line = 0;
+  std::int64_t words_before = 0;  // the stretch's words of the column above it
+};
+
 struct ColumnExtra {
   std::int64_t word_count = 0;    // fields that are no number nor code
   std::vector<Word> words;        // the first few distinct ones
+  bool more_words = false;        // a distinct word past those (not counted one by one)
   std::vector<std::int32_t> unknown_rows;  // codes for below an unknown limit
   double limit = not_entered;     // the first "<x" limit
   bool several_limits = false;    // "<x" with more than one x
-  double stated_limit = not_entered;  // from a detection-limit row
-  std::string unit;
+  std::optional<OtherMark> other_mark;  // the stretch's first
   std::string note;               // why a column found by default was left out
   std::string why;                // the same in a few words, for the summary
 };
 
 struct ColumnState {
-  bool is_id = false;
-  bool read = false;         // classified into values and kinds
-  bool named = false;        // asked for by name or number: text is an error
-  bool unnamed = false;      // the header left its name empty
   std::int64_t filled = 0;   // fields that are not empty
   std::vector<double> values;
   std::vector<FieldKind> kinds;
@@ -194,10 +191,56 @@ struct ColumnState {
   }
 };
 
+// What the header, its units and limits rows and the choice settle for a
+// column before its fields are read.
+struct ColumnSetup {
+  bool is_id = false;
+  bool read = false;         // classified into values and kinds
+  bool named = false;        // asked for by name or number: text is an error
+  bool unnamed = false;      // the header left its name empty
+  std::string unit;
+  double stated_limit = not_entered;  // from a detection-limit row
+};
+
+// One stretch of the table's rows, read on its own: its lines counted
+// from 0 at its first, its rows from 0, joined to the others in order.
+struct Part {
+  std::string_view text;
+  std::vector<ColumnState> states;
+  std::vector<std::int32_t> lines;
+  std::vector<std::string> ids;
+  CoordinateReader coordinates;
+  std::string thousands;               // the first grouped number's separator
+  std::optional<TableError> error;     // the first, which ends the stretch
+  std::ptrdiff_t error_field = -1;     // its field; -1 for the row as a whole
+  std::optional<UnclosedQuote> unclosed;
+  std::int64_t line_ends = 0;          // the lines the stretch spans
+  std::size_t line_feeds = 0;          // its '\n' bytes
+};
+
+std::size_t line_feeds(std::string_view text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The text cut into stretches of about `bytes`, each ending after a line
+// feed (the last at the text's end). A cut inside a quoted field is found
+// when the stretch before it ends in an open quote.
+std::vector<std::string_view> cut_at_line_ends(std::string_view text, std::size_t bytes) {
+  std::vector<std::string_view> parts;
+  while (!text.empty()) {
+    std::size_t end = text.size();
+    if (bytes < text.size())
+      if (const std::size_t feed = text.find('\n', bytes - 1); feed != std::string_view::npos) end = feed + 1;
+    parts.push_back(text.substr(0, end));
+    text.remove_prefix(end);
+  }
+  return parts;
+}
+
 class TableReader {
  public:
-  TableReader(std::string_view path, const ReadOptions& options, const Layout& layout, std::size_t rows)
-      : options_(options), decimal_comma_(layout.decimal_comma), expected_rows_(rows) {
+  TableReader(std::string_view path, const ReadOptions& options, const Layout& layout)
+      : options_(options), decimal_comma_(layout.decimal_comma) {
     table_.path = path;
     table_.format.delimiter = layout.delimiter;
     table_.format.decimal = layout.decimal_comma ? DecimalMark::comma : DecimalMark::point;
@@ -210,19 +253,19 @@ class TableReader {
                                    std::int64_t header_line, const ColumnChoice& choice) {
     table_.names = std::move(names);
     table_.format.header_line = header_line;
-    states_.resize(table_.names.size());
-    for (std::size_t j = 0; j < unnamed.size() && j < states_.size(); ++j) states_[j].unnamed = unnamed[j];
+    setups_.resize(table_.names.size());
+    for (std::size_t j = 0; j < unnamed.size() && j < setups_.size(); ++j) setups_[j].unnamed = unnamed[j];
     if (choice.id) {
       auto j = find_column(*choice.id, header_line);
       if (auto* error = std::get_if<TableError>(&j)) return std::move(*error);
       id_column_ = std::get<std::size_t>(j);
-      states_[id_column_].is_id = true;
+      setups_[id_column_].is_id = true;
     }
     for (const std::string& typed : choice.columns) {
       auto j = find_column(typed, header_line);
       if (auto* error = std::get_if<TableError>(&j)) return std::move(*error);
-      ColumnState& state = states_[std::get<std::size_t>(j)];
-      state.read = state.named = true;
+      ColumnSetup& setup = setups_[std::get<std::size_t>(j)];
+      setup.read = setup.named = true;
     }
     std::optional<std::size_t> x, y;
     for (auto [typed, found] : {std::pair{&choice.x, &x}, std::pair{&choice.y, &y}}) {
@@ -234,19 +277,17 @@ class TableReader {
     coordinates_.choose(table_.names, x, y, decimal_comma_);
     if (!choice.id) find_id_by_name();
     if (choice.columns.empty()) {
-      for (std::size_t j = 0; j < states_.size(); ++j)
-        states_[j].read = !states_[j].is_id && (choice.all_columns || !coordinates_.is_coordinate(j));
+      for (std::size_t j = 0; j < setups_.size(); ++j)
+        setups_[j].read = !setups_[j].is_id && (choice.all_columns || !coordinates_.is_coordinate(j));
       list_set_aside_ = true;
       // A first column without a name may hold R's row names: read as the
       // id and as numbers both, and judged once its fields are known.
-      if (!choice.id && id_column_ >= states_.size() && !states_.empty() && states_[0].unnamed) {
-        states_[0].is_id = true;
+      if (!choice.id && id_column_ >= setups_.size() && !setups_.empty() && setups_[0].unnamed) {
+        setups_[0].is_id = true;
         id_column_ = 0;
         row_names_ = true;
       }
     }
-    if (choice.id) table_.ids.reserve(expected_rows_);
-    table_.lines.reserve(expected_rows_);
     return std::nullopt;
   }
 
@@ -258,12 +299,12 @@ class TableReader {
     for (std::size_t j = 0; j < fields.size(); ++j) {
       const std::string word = content_of(fields[j]);
       if (word.empty()) continue;
-      if (j >= states_.size() || !is_unit_word(word)) return false;
+      if (j >= setups_.size() || !is_unit_word(word)) return false;
       any = true;
     }
     if (!any) return false;
-    for (std::size_t j = 0; j < fields.size() && j < states_.size(); ++j)
-      if (std::string unit = content_of(fields[j]); !unit.empty()) states_[j].more().unit = std::move(unit);
+    for (std::size_t j = 0; j < fields.size() && j < setups_.size(); ++j)
+      if (std::string unit = content_of(fields[j]); !unit.empty()) setups_[j].unit = std::move(unit);
     table_.format.units_line = line;
     note(line, "the units of the columns, not data");
     return true;
@@ -278,10 +319,10 @@ class TableReader {
       const std::string word = content_of(fields[j]);
       if (word.empty()) continue;
       const FieldValue value = classify_field(word, decimal_comma_, NegativeRule::value, options_.precision);
-      if (j >= states_.size() || value.kind != FieldClass::number) return false;
+      if (j >= setups_.size() || value.kind != FieldClass::number) return false;
       limits.emplace_back(j, value.value);
     }
-    for (const auto& [j, limit] : limits) states_[j].more().stated_limit = limit;
+    for (const auto& [j, limit] : limits) setups_[j].stated_limit = limit;
     table_.format.limits_line = line;
     note(line, "the columns' detection limits (" + quoted(content_of(fields[0])) + "), not data");
     return true;
@@ -296,53 +337,256 @@ class TableReader {
     preamble_last_ = line;
   }
 
-  // Step 2: one row.
-  std::optional<TableError> add(std::span<const FieldSpan> fields, std::int64_t line) {
+  // Step 2: the rows, from `first_line` on. The text above them (the
+  // header and what is above it) holds `header_feeds` line ends; each
+  // stretch's text goes to `release` once read.
+  std::optional<TableError> read_rows(std::string_view body, std::int64_t first_line, std::size_t header_feeds,
+                                      const std::function<void(std::string_view)>& release) {
+    const std::vector<std::string_view> texts = cut_at_line_ends(body, std::max<std::size_t>(options_.part_bytes, 1));
+    std::vector<Part> parts(texts.size());
+    for (std::size_t k = 0; k < parts.size(); ++k) parts[k].text = texts[k];
+    run_tasks(parts.size(), std::max(1u, options_.threads), [&](std::size_t k) {
+      read_part(parts[k]);
+      if (release) release(parts[k].text);
+    });
+    // Stretches that cannot be joined as they are (a cut inside a quoted
+    // field, words whose counts a stretch could not keep) are read again
+    // as one.
+    if (parts.size() > 1 && !joinable(parts, header_feeds)) {
+      parts.clear();
+      parts.emplace_back();
+      parts[0].text = body;
+      read_part(parts[0]);
+    }
+    std::size_t feeds = header_feeds;
+    for (const Part& part : parts) feeds += part.line_feeds;
+    expected_rows_ = feeds + 1;
+    return join(parts, first_line);
+  }
+
+ private:
+  // One stretch, its lines and rows counted from 0.
+  void read_part(Part& part) const {
+    part.line_feeds = line_feeds(part.text);
+    part.states.resize(setups_.size());
+    part.coordinates = coordinates_;
+    part.lines.reserve(part.line_feeds + 1);
+    if (id_column_ < setups_.size()) part.ids.reserve(part.line_feeds + 1);
+    RowSplitter rows(part.text, table_.format.delimiter, 0);
+    std::span<const FieldSpan> fields;
+    std::int64_t line = 0;
+    while (rows.next(fields, line)) {
+      part.error = add(part, fields, line);
+      if (part.error) return;
+    }
+    part.unclosed = rows.unclosed();
+    part.line_ends = rows.line();
+  }
+
+  // Whether stretches read apart give the table read as one: none but the
+  // last ends in an open quote (a cut inside a quoted field: the one
+  // after it would start inside the field), and no column kept with a
+  // note on its words has words a stretch could not count.
+  bool joinable(const std::vector<Part>& parts, std::size_t header_feeds) const {
+    for (std::size_t k = 0; k + 1 < parts.size(); ++k) {
+      if (parts[k].error) return true;  // the error ends the reading where it is
+      if (parts[k].unclosed) return false;
+    }
+    std::size_t feeds = header_feeds;
+    for (const Part& part : parts) feeds += part.line_feeds;
+    for (std::size_t j = 0; j < setups_.size(); ++j) {
+      std::int64_t words = 0, filled = 0;
+      bool short_counts = false;
+      for (const Part& part : parts) {
+        const ColumnState& state = part.states[j];
+        filled += state.filled;
+        if (!state.extra) continue;
+        words += state.extra->word_count;
+        short_counts |= state.extra->more_words;
+      }
+      const bool noted = words > 0 && words * 10 <= filled && words * 10 <= static_cast<std::int64_t>(feeds + 1);
+      if (setups_[j].read && short_counts && noted) return false;
+    }
+    return true;
+  }
+
+  // The stretches one after the other: the first error in the table's
+  // order, or every row in its place.
+  std::optional<TableError> join(std::vector<Part>& parts, std::int64_t first_line) {
+    std::vector<std::int64_t> lines_before(parts.size()), rows_before(parts.size());
+    std::vector<std::int64_t> words_before(setups_.size(), 0);
+    std::int64_t line = first_line, rows = 0;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      Part& part = parts[k];
+      lines_before[k] = line;
+      rows_before[k] = rows;
+      if (auto failure = first_failure(part, line, words_before)) return failure;
+      if (part.unclosed) {
+        UnclosedQuote where = *part.unclosed;
+        where.line += line;
+        return unclosed_quote(where);
+      }
+      for (std::size_t j = 0; j < setups_.size(); ++j)
+        if (part.states[j].extra) words_before[j] += part.states[j].extra->word_count;
+      line += part.line_ends;
+      rows += static_cast<std::int64_t>(part.lines.size());
+    }
+    table_.lines.reserve(static_cast<std::size_t>(rows));
+    if (id_column_ < setups_.size()) table_.ids.reserve(static_cast<std::size_t>(rows));
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      Part& part = parts[k];
+      for (const std::int32_t l : part.lines) table_.lines.push_back(static_cast<std::int32_t>(lines_before[k] + l));
+      std::vector<std::int32_t>().swap(part.lines);
+      std::move(part.ids.begin(), part.ids.end(), std::back_inserter(table_.ids));
+      std::vector<std::string>().swap(part.ids);
+      coordinates_.join(std::move(part.coordinates), lines_before[k]);
+      if (table_.format.thousands.empty()) table_.format.thousands = std::move(part.thousands);
+    }
+    states_.resize(setups_.size());
+    run_tasks(setups_.size(), std::max(1u, options_.threads),
+              [&](std::size_t j) { join_column(parts, j, lines_before, rows_before); });
+    return std::nullopt;
+  }
+
+  // The stretch's first failure in the table's order (by line, then by
+  // field): the one that ended it, a line past the limit, or a number
+  // with the other decimal mark in a column still read there.
+  std::optional<TableError> first_failure(Part& part, std::int64_t line,
+                                          const std::vector<std::int64_t>& words_before) const {
+    struct Failure {
+      std::int64_t line;
+      std::ptrdiff_t field;
+      TableError error;
+    };
+    std::optional<Failure> first;
+    const auto consider = [&](std::int64_t at, std::ptrdiff_t field, auto make) {
+      if (!first || at < first->line || (at == first->line && field < first->field)) first = Failure{at, field, make()};
+    };
+    if (part.error)
+      consider(line + part.error->line, part.error_field, [&] {
+        TableError e = *part.error;
+        e.line += line;
+        return e;
+      });
+    if (!part.lines.empty() && line + part.lines.back() > line_limit) {
+      const auto over = *std::find_if(part.lines.begin(), part.lines.end(),
+                                      [&](std::int32_t l) { return line + l > line_limit; });
+      consider(line + over, -1,
+               [&] { return error(line + over, "", "more than " + std::to_string(line_limit) + " lines"); });
+    }
+    for (std::size_t j = 0; j < setups_.size(); ++j) {
+      const ColumnExtra* more = part.states[j].extra.get();
+      if (!more || !more->other_mark || !setups_[j].read) continue;
+      const OtherMark& mark = *more->other_mark;
+      if ((words_before[j] + mark.words_before) * 10 > static_cast<std::int64_t>(expected_rows_)) continue;
+      consider(line + mark.line, static_cast<std::ptrdiff_t>(j), [&] {
+        return error(line + mark.line, table_.names[j], not_a_number(mark.text, decimal_comma_, options_.precision));
+      });
+    }
+    if (!first) return std::nullopt;
+    return std::move(first->error);
+  }
+
+  // Column j of every stretch into one: the values in their rows, the
+  // words and limits in the table's order.
+  void join_column(std::vector<Part>& parts, std::size_t j, const std::vector<std::int64_t>& lines_before,
+                   const std::vector<std::int64_t>& rows_before) {
+    ColumnState& joined = states_[j];
+    std::size_t length = 0;
+    for (std::size_t k = 0; k < parts.size(); ++k)
+      if (!parts[k].states[j].values.empty())
+        length = static_cast<std::size_t>(rows_before[k]) + parts[k].states[j].values.size();
+    joined.values.reserve(length);
+    joined.kinds.reserve(length);
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      ColumnState& state = parts[k].states[j];
+      joined.filled += state.filled;
+      if (!state.values.empty()) {
+        const auto row = static_cast<std::size_t>(rows_before[k]);
+        joined.values.resize(row, not_entered);
+        joined.kinds.resize(row, FieldKind::missing);
+        joined.values.insert(joined.values.end(), state.values.begin(), state.values.end());
+        joined.kinds.insert(joined.kinds.end(), state.kinds.begin(), state.kinds.end());
+      }
+      if (state.extra) join_extra(joined.more(), *state.extra, lines_before[k], rows_before[k]);
+      state = ColumnState();
+    }
+  }
+
+  static void join_extra(ColumnExtra& joined, const ColumnExtra& later, std::int64_t line, std::int64_t row) {
+    joined.word_count += later.word_count;
+    joined.more_words |= later.more_words;
+    for (const Word& w : later.words) {
+      auto seen = std::find_if(joined.words.begin(), joined.words.end(), [&](const Word& x) { return x.text == w.text; });
+      if (seen != joined.words.end()) {
+        seen->count += w.count;
+      } else if (joined.words.size() < words_named) {
+        joined.words.push_back({w.text, w.count, w.first_line + line});
+      } else {
+        joined.more_words = true;
+      }
+    }
+    for (const std::int32_t r : later.unknown_rows) joined.unknown_rows.push_back(static_cast<std::int32_t>(r + row));
+    if (std::isnan(later.limit)) return;
+    if (std::isnan(joined.limit)) {
+      joined.limit = later.limit;
+    } else if (joined.limit != later.limit) {
+      joined.several_limits = true;
+    }
+    joined.several_limits |= later.several_limits;
+  }
+
+  // One row of a stretch.
+  std::optional<TableError> add(Part& part, std::span<const FieldSpan> fields, std::int64_t line) const {
     if (line > line_limit) return error(line, "", "more than " + std::to_string(line_limit) + " lines");
-    if (fields.size() > states_.size())
+    if (fields.size() > setups_.size())
       if (auto surplus = surplus_field(fields, line)) return surplus;
-    if (auto bad = coordinates_.add(fields, line, table_.path)) return bad;
-    const std::size_t row = table_.lines.size();
-    table_.lines.push_back(static_cast<std::int32_t>(line));
-    const std::size_t width = std::min(fields.size(), states_.size());
-    if (id_column_ < states_.size() && id_column_ >= width) table_.ids.emplace_back();
+    if (auto bad = part.coordinates.add(fields, line, table_.path)) return bad;
+    const std::size_t row = part.lines.size();
+    part.lines.push_back(static_cast<std::int32_t>(line));
+    const std::size_t width = std::min(fields.size(), setups_.size());
+    if (id_column_ < setups_.size() && id_column_ >= width) part.ids.emplace_back();
     for (std::size_t j = 0; j < width; ++j) {
-      ColumnState& state = states_[j];
+      const ColumnSetup& setup = setups_[j];
+      ColumnState& state = part.states[j];
       const FieldSpan& field = fields[j];
       const bool empty = field.plain && field.begin == field.end;
       if (empty) {
-        if (state.is_id) table_.ids.emplace_back();
+        if (setup.is_id) part.ids.emplace_back();
         continue;
       }
       ++state.filled;
-      if (state.is_id) table_.ids.push_back(content_of(field));
-      if (!state.read) continue;
+      if (setup.is_id) part.ids.push_back(content_of(field));
+      if (!setup.read) continue;
       if (user_codes_ && is_user_code(content_of(field))) continue;
       FieldValue value;
       if (field.plain) [[likely]] {
         value = classify_field(field.view(), decimal_comma_, options_.negatives, options_.precision);
         // The common field: a plain number, stored as it is.
         if (value.kind == FieldClass::number && !value.grouped) [[likely]] {
-          store(state, row, value.value, FieldKind::number);
+          store(part, state, row, value.value, FieldKind::number);
           continue;
         }
       } else {
         value = classify_field(content_of(field), decimal_comma_, options_.negatives, options_.precision);
       }
-      if (auto bad = uncommon_field(state, j, row, value, field, line)) return bad;
+      if (auto bad = uncommon_field(part, state, j, row, value, field, line)) {
+        part.error_field = static_cast<std::ptrdiff_t>(j);
+        return bad;
+      }
     }
     return std::nullopt;
   }
 
   // Any other field: a code, a limit, a grouped number, a word.
-  std::optional<TableError> uncommon_field(ColumnState& state, std::size_t j, std::size_t row,
-                                           const FieldValue& value, const FieldSpan& field, std::int64_t line) {
+  std::optional<TableError> uncommon_field(Part& part, ColumnState& state, std::size_t j, std::size_t row,
+                                           const FieldValue& value, const FieldSpan& field, std::int64_t line) const {
     switch (value.kind) {
       case FieldClass::missing: return std::nullopt;
       case FieldClass::text: return word(state, j, content_of(field), line);
       case FieldClass::below_unknown:
         state.more().unknown_rows.push_back(static_cast<std::int32_t>(row));
-        store(state, row, not_entered, FieldKind::below_detection);
+        store(part, state, row, not_entered, FieldKind::below_detection);
         return std::nullopt;
       case FieldClass::below_detection: {
         ColumnExtra& more = state.more();
@@ -356,11 +600,12 @@ class TableReader {
       case FieldClass::number:
       case FieldClass::above_limit: break;
     }
-    if (value.grouped && table_.format.thousands.empty()) table_.format.thousands = separator_in(content_of(field));
-    store(state, row, entered_value(value, options_.detection), field_kind(value.kind));
+    if (value.grouped && part.thousands.empty()) part.thousands = separator_in(content_of(field));
+    store(part, state, row, entered_value(value, options_.detection), field_kind(value.kind));
     return std::nullopt;
   }
 
+ public:
   TableError unclosed_quote(const UnclosedQuote& where) const {
     const std::string column =
         where.field < table_.names.size() ? table_.names[where.field] : std::to_string(where.field + 1);
@@ -373,33 +618,38 @@ class TableReader {
     std::vector<std::string> names;
     std::vector<std::size_t> kept;
     for (std::size_t j = 0; j < states_.size(); ++j) {
-      const ColumnState& state = states_[j];
+      const ColumnSetup& setup = setups_[j];
       // Spreadsheets leave columns with neither name nor value at the end.
-      if (state.unnamed && state.filled == 0 && !state.is_id && !state.named) continue;
+      if (setup.unnamed && states_[j].filled == 0 && !setup.is_id && !setup.named) continue;
       kept.push_back(j);
     }
+    // Words in more than a tenth of the rows: a column of text.
+    for (std::size_t j = 0; j < states_.size(); ++j)
+      if (setups_[j].read && states_[j].extra && states_[j].extra->word_count * 10 > std::int64_t(expected_rows_))
+        leave_out(j);
     table_.columns.reserve(static_cast<std::size_t>(
-        std::count_if(kept.begin(), kept.end(), [&](std::size_t j) { return states_[j].read; })));
+        std::count_if(kept.begin(), kept.end(), [&](std::size_t j) { return setups_[j].read; })));
     if (row_names_) judge_row_names();
     for (const std::size_t j : kept) {
       ColumnState& state = states_[j];
+      ColumnSetup& setup = setups_[j];
       const int index = static_cast<int>(names.size());
       names.push_back(std::move(table_.names[j]));
       const std::string& name = names.back();
       ColumnExtra none;
       ColumnExtra& more = state.extra ? *state.extra : none;
-      if (state.read && more.word_count > 0) judge_words(state, name);
+      if (setup.read && more.word_count > 0) judge_words(j, name);
       if (!more.note.empty()) table_.left_out.push_back(std::move(more.note));
-      if (list_set_aside_ && !state.read) {
-        const char* role = state.is_id ? "id" : coordinates_.is_coordinate(j) ? "coordinate" : nullptr;
+      if (list_set_aside_ && !setup.read) {
+        const char* role = setup.is_id ? "id" : coordinates_.is_coordinate(j) ? "coordinate" : nullptr;
         std::string why = role != nullptr ? role : more.why;
         if (!why.empty()) table_.set_aside.push_back({index, std::move(why)});
       }
-      if (state.read) {
-        NumericColumn column{name, index, std::move(state.values), std::move(state.kinds), std::move(more.unit),
+      if (setup.read) {
+        NumericColumn column{name, index, std::move(state.values), std::move(state.kinds), std::move(setup.unit),
                              static_cast<std::int32_t>(more.word_count)};
         if (column.unit.empty()) column.unit = unit_in_name(name);
-        take_limit(more, column);
+        take_limit(more, setup.stated_limit, column);
         table_.columns.push_back(std::move(column));
       }
       state = ColumnState();
@@ -428,7 +678,7 @@ class TableReader {
       for (const char c : table_.names[j])
         if (c != ' ' && c != '_') folded.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
       if (std::find(std::begin(id_names), std::end(id_names), folded) == std::end(id_names)) continue;
-      states_[j].is_id = true;
+      setups_[j].is_id = true;
       id_column_ = j;
       table_.notes.push_back(table_.path + ": " + quoted(table_.names[j]) + " taken as the samples' id (-i names another)");
       return;
@@ -439,6 +689,7 @@ class TableReader {
   // after rows are removed, so gaps are no matter): the id, not a column of
   // numbers. Anything else, and the column is what its fields say.
   void judge_row_names() {
+    ColumnSetup& setup = setups_[0];
     ColumnState& state = states_[0];
     std::unordered_set<std::string_view> seen;
     bool unique = !table_.ids.empty();
@@ -454,60 +705,69 @@ class TableReader {
       all_whole &= number && value == std::floor(value);
     }
     if (unique && (all_whole || !any_number)) {
-      state.read = false;
+      setup.read = false;
       if (state.extra) state.extra->note.clear();
       table_.notes.push_back(table_.path + ": the first column, without a name, holds unique row names: taken as the "
                              "samples' id");
       return;
     }
-    state.is_id = false;
+    setup.is_id = false;
     id_column_ = std::numeric_limits<std::size_t>::max();
     table_.ids.clear();
   }
 
-  [[gnu::always_inline]] void store(ColumnState& state, std::size_t row, double value, FieldKind kind) {
+  [[gnu::always_inline]] static void store(const Part& part, ColumnState& state, std::size_t row, double value,
+                                           FieldKind kind) {
     if (state.values.size() != row || row == 0) [[unlikely]]
-      make_place(state, row);
+      make_place(part, state, row);
     state.values.push_back(value);
     state.kinds.push_back(kind);
   }
 
   // The column grows to the rows expected at its first value, and the
   // missing fields before a value take their places only then.
-  [[gnu::noinline]] void make_place(ColumnState& state, std::size_t row) const {
+  [[gnu::noinline]] static void make_place(const Part& part, ColumnState& state, std::size_t row) {
     if (state.values.capacity() == 0) {
-      state.values.reserve(expected_rows_);
-      state.kinds.reserve(expected_rows_);
+      state.values.reserve(part.line_feeds + 1);
+      state.kinds.reserve(part.line_feeds + 1);
     }
     state.values.resize(row, not_entered);
     state.kinds.resize(row, FieldKind::missing);
   }
 
-  // A field that is neither number nor code: in a column asked for, an
-  // error; else a word counted, and the column left out as soon as words
-  // are sure to be more than a tenth of its fields.
   bool is_user_code(const std::string& text) const {
     return std::find(missing_codes_.begin(), missing_codes_.end(), lower_ascii(text)) != missing_codes_.end();
   }
 
-  std::optional<TableError> word(ColumnState& state, std::size_t j, const std::string& text, std::int64_t line) {
-    if (state.named || other_mark_number(text, decimal_comma_)) return error(line, table_.names[j], not_a_number(text, decimal_comma_, options_.precision));
+  // A field that is neither number nor code: in a column asked for, an
+  // error; else a word counted. A number with the other decimal mark is
+  // the error too, unless words already made the column one of text (more
+  // than a tenth of the rows): which it is is known when the stretches
+  // are joined.
+  std::optional<TableError> word(ColumnState& state, std::size_t j, const std::string& text, std::int64_t line) const {
+    if (setups_[j].named) return error(line, table_.names[j], not_a_number(text, decimal_comma_, options_.precision));
     ColumnExtra& more = state.more();
+    if (other_mark_number(text, decimal_comma_)) {
+      if (!more.other_mark) more.other_mark = OtherMark{text, line, more.word_count};
+      return std::nullopt;
+    }
     ++more.word_count;
     auto seen = std::find_if(more.words.begin(), more.words.end(), [&](const Word& w) { return w.text == text; });
     if (seen != more.words.end()) {
       ++seen->count;
     } else if (more.words.size() < words_named) {
       more.words.push_back({text, 1, line});
+    } else {
+      more.more_words = true;
     }
-    if (more.word_count * 10 > static_cast<std::int64_t>(expected_rows_)) leave_out(state, j);
     return std::nullopt;
   }
 
-  void leave_out(ColumnState& state, std::size_t j) {
+  void leave_out(std::size_t j) {
+    ColumnState& state = states_[j];
     ColumnExtra& more = state.more();
     const Word& first = more.words.front();
-    state.read = false;
+    setups_[j].read = false;
     more.note = error(first.first_line, table_.names[j], not_a_number(first.text, decimal_comma_, options_.precision))
                      .to_string() +
                  "; the column is left out";
@@ -519,11 +779,11 @@ class TableReader {
 
   // Nine in ten fields numbers or codes: the words are missing values,
   // named in a note; fewer, and the column is text.
-  void judge_words(ColumnState& state, const std::string& name) {
-    const auto j = static_cast<std::size_t>(&state - states_.data());
+  void judge_words(std::size_t j, const std::string& name) {
+    const ColumnState& state = states_[j];
     const ColumnExtra& more = *state.extra;
     if (more.word_count * 10 > state.filled) {
-      leave_out(state, j);
+      leave_out(j);
       return;
     }
     std::vector<std::string> parts;
@@ -541,12 +801,12 @@ class TableReader {
   // Codes for below an unknown limit take the column's limit: the one its
   // detection-limit row states, else the one its "<x" fields all give,
   // else its least value.
-  void take_limit(const ColumnExtra& state, NumericColumn& column) {
+  void take_limit(const ColumnExtra& state, double stated_limit, NumericColumn& column) {
     if (state.unknown_rows.empty()) return;
     double limit = not_entered;
     std::string whence;
-    if (!std::isnan(state.stated_limit)) {
-      limit = state.stated_limit, whence = "the detection-limit row's";
+    if (!std::isnan(stated_limit)) {
+      limit = stated_limit, whence = "the detection-limit row's";
     } else if (!std::isnan(state.limit) && !state.several_limits) {
       limit = state.limit, whence = "the limit the column states";
     } else {
@@ -642,9 +902,9 @@ class TableReader {
   // Fields past the last column: empty ones (a trailing delimiter) are
   // nothing lost; any other is an error at the first of them.
   std::optional<TableError> surplus_field(std::span<const FieldSpan> fields, std::int64_t line) const {
-    for (std::size_t j = states_.size(); j < fields.size(); ++j) {
+    for (std::size_t j = setups_.size(); j < fields.size(); ++j) {
       if (fields[j].plain && fields[j].begin == fields[j].end) continue;
-      std::string width = std::to_string(states_.size());
+      std::string width = std::to_string(setups_.size());
       return error(line, std::to_string(j + 1),
                    quoted(content_of(fields[j])) + " is past the last column (the table has " + width + ")");
     }
@@ -657,11 +917,12 @@ class TableReader {
 
   const ReadOptions& options_;
   bool decimal_comma_;
-  std::size_t expected_rows_;
+  std::size_t expected_rows_ = 0;  // the line ends, as the most rows there can be
   std::vector<std::string> missing_codes_;  // in lower case
   bool user_codes_ = false;
   Table table_;
-  std::vector<ColumnState> states_;
+  std::vector<ColumnSetup> setups_;
+  std::vector<ColumnState> states_;  // the stretches' columns joined
   std::size_t id_column_ = std::numeric_limits<std::size_t>::max();
   bool row_names_ = false;       // the first column may hold row names
   bool list_set_aside_ = false;  // no columns named: every column is accounted for
@@ -696,8 +957,21 @@ std::vector<std::string> first_lines_of(std::string_view text) {
 
 }  // namespace
 
-ReadResult read_table_text(std::string_view path, std::string_view bytes, const ColumnChoice& choice,
-                           const ReadOptions& options) {
+namespace {
+
+using Release = std::function<void(std::string_view)>;
+
+// Where the splitter stands: the text from there on, and its line.
+struct Place {
+  std::string_view text;
+  std::int64_t line = 0;
+};
+Place place_of(const RowSplitter& rows) { return {rows.rest(), rows.line()}; }
+
+// The table from its bytes; `release` gets each stretch of the rows' text
+// once it is read.
+ReadResult read_bytes(std::string_view path, std::string_view bytes, const ColumnChoice& choice,
+                      const ReadOptions& options, const Release& release) {
   const DecodedText decoded = decode_table_bytes(bytes);
   std::string_view text = table_body(decoded.text(bytes));
   std::int64_t first_line = 1;
@@ -709,14 +983,19 @@ ReadResult read_table_text(std::string_view path, std::string_view bytes, const 
   auto found = find_layout(path, text, first_line, options);
   if (auto* error = std::get_if<TableError>(&found)) return failed(std::move(*error));
   const Layout& layout = std::get<Layout>(found);
+  std::vector<std::string> first_lines = first_lines_of(text);
 
-  TableReader reader(path, options, layout, expected_rows(text));
+  TableReader reader(path, options, layout);
   RowSplitter rows(text, layout.delimiter, first_line);
   std::span<const FieldSpan> fields;
   std::int64_t line = 0;
+  // The rows start where the header and the rows of units and limits
+  // under it end (at the first line, without a header).
+  Place body = place_of(rows);
   bool have_row = rows.next(fields, line);
   for (std::size_t passed = 0; layout.header && passed < *layout.header && have_row; ++passed) {
     reader.preamble(line);
+    body = place_of(rows);
     have_row = rows.next(fields, line);
   }
   const bool header = layout.header && have_row;
@@ -734,51 +1013,88 @@ ReadResult read_table_text(std::string_view path, std::string_view bytes, const 
   if (auto error = reader.choose(std::move(names), std::move(unnamed), header ? line : 0, choice))
     return failed(std::move(*error));
   if (header) {
-    have_row = rows.next(fields, line);
-    for (int special = 0; special < 2 && have_row; ++special) {
+    body = place_of(rows);
+    for (int special = 0; special < 2 && rows.next(fields, line); ++special) {
       if (!reader.units_row(fields, line) && !reader.limits_row(fields, line)) break;
-      have_row = rows.next(fields, line);
+      body = place_of(rows);
     }
   }
-  for (; have_row; have_row = rows.next(fields, line))
-    if (auto error = reader.add(fields, line)) return failed(std::move(*error));
-  if (rows.unclosed()) return failed(reader.unclosed_quote(*rows.unclosed()));
+  const std::string_view above = text.substr(0, static_cast<std::size_t>(body.text.data() - text.data()));
+  std::size_t feeds = line_feeds(above);
+  if (feeds == 0 && text.find('\n') == std::string_view::npos)
+    feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));  // line ends of old Macs
+  if (auto error = reader.read_rows(body.text, body.line, feeds, release)) return failed(std::move(*error));
   Table table = reader.finish(decoded.encoding);
-  table.first_lines = first_lines_of(text);
+  table.first_lines = std::move(first_lines);
   return {std::move(table), std::nullopt};
 }
 
+// A file's bytes, mapped where it can be (then a stretch read is given
+// back to the system at once, so the text is never held whole beside the
+// values), else read into memory (standard input, a pipe).
+class TableBytes {
+ public:
+  ~TableBytes() {
+    if (mapped_ != nullptr) ::munmap(mapped_, size_);
+  }
+  // An error message, or none.
+  std::optional<std::string> load(int descriptor) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+      size_ = static_cast<std::size_t>(status.st_size);
+      void* at = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, descriptor, 0);
+      if (at != MAP_FAILED) {
+        mapped_ = static_cast<char*>(at);
+        return std::nullopt;
+      }
+      text_.reserve(size_ + 1);
+    }
+    std::size_t used = 0;
+    for (;;) {
+      if (used == text_.size()) text_.resize(std::max<std::size_t>(text_.capacity(), used + 65536));
+      const ssize_t got = ::read(descriptor, text_.data() + used, text_.size() - used);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return std::string("cannot read the table: ") + std::strerror(errno);
+      if (got == 0) break;
+      used += std::size_t(got);
+    }
+    text_.resize(used);
+    return std::nullopt;
+  }
+  std::string_view bytes() const { return mapped_ != nullptr ? std::string_view(mapped_, size_) : text_; }
+  // The whole pages of a stretch of the mapped file leave memory (they are
+  // read from the file again if ever needed); other text stays.
+  void release(std::string_view text) const {
+    if (mapped_ == nullptr || text.data() < mapped_ || text.data() + text.size() > mapped_ + size_) return;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(text.data()) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(text.data()) + text.size()) / page * page;
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+  }
+
+ private:
+  char* mapped_ = nullptr;
+  std::size_t size_ = 0;
+  std::string text_;
+};
+
+}  // namespace
+
+ReadResult read_table_text(std::string_view path, std::string_view bytes, const ColumnChoice& choice,
+                           const ReadOptions& options) {
+  return read_bytes(path, bytes, choice, options, nullptr);
+}
+
 ReadResult read_table(const std::string& path, const ColumnChoice& choice, const ReadOptions& options) {
-  auto cannot = [&](const char* what) {
-    return failed({path, 0, "", std::string(what) + ": " + std::strerror(errno)});
-  };
   // "-" is standard input, read as a file is, and left open.
   const bool standard_input = path == "-";
-  int descriptor = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return cannot("cannot open the table");
-  const auto close_table = [&] {
-    if (!standard_input) ::close(descriptor);
-  };
-  // The whole file in one buffer, sized from the file when it says.
-  std::string text;
-  struct stat status {};
-  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) text.reserve(std::size_t(status.st_size) + 1);
-  std::size_t used = 0;
-  for (;;) {
-    if (used == text.size()) text.resize(std::max<std::size_t>(text.capacity(), used + 65536));
-    ssize_t got = ::read(descriptor, text.data() + used, text.size() - used);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      ReadResult result = cannot("cannot read the table");
-      close_table();
-      return result;
-    }
-    if (got == 0) break;
-    used += std::size_t(got);
-  }
-  close_table();
-  text.resize(used);
-  return read_table_text(path, text, choice, options);
+  const int descriptor = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return failed({path, 0, "", std::string("cannot open the table: ") + std::strerror(errno)});
+  TableBytes bytes;
+  const std::optional<std::string> cannot = bytes.load(descriptor);
+  if (!standard_input) ::close(descriptor);
+  if (cannot) return failed({path, 0, "", *cannot});
+  return read_bytes(path, bytes.bytes(), choice, options, [&](std::string_view text) { bytes.release(text); });
 }
 
 }  // namespace geoscreen

@@ -36,6 +36,11 @@ struct ReadOptions {
   DecimalMark decimal = DecimalMark::automatic;
   std::int64_t skip = 0;                    // lines to pass before the header
   std::vector<std::string> missing_codes;   // more codes for a missing value, any letter case
+  // The rows are read in stretches of about this many bytes, cut at line
+  // ends, on up to `threads` threads; the table read is the same for any
+  // stretch and any threads.
+  std::size_t part_bytes = std::size_t{4} << 20;
+  unsigned threads = 1;
 };
 
 // What one field of a numeric column turned out to be.

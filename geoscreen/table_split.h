@@ -56,6 +56,9 @@ class RowSplitter {
   // until the next call.
   bool next(std::span<const FieldSpan>& fields, std::int64_t& line);
   const std::optional<UnclosedQuote>& unclosed() const { return unclosed_; }
+  // Where the splitter stands: the text not yet split, and its first line.
+  std::string_view rest() const { return {p_, std::size_t(end_ - p_)}; }
+  std::int64_t line() const { return line_; }
 
  private:
   bool at_line_end() const { return p_ == end_ || *p_ == '\n' || *p_ == '\r'; }

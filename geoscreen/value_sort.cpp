@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <numeric>
 #include <utility>
 
@@ -23,11 +24,11 @@ std::uint64_t ordered_bits(double value) {
   return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
 }
 
-struct Keyed {
-  std::uint64_t key;
-  std::int32_t row;
-  double value;
-};
+// The double a key stands for (+0 for a zero).
+double value_of(std::uint64_t key) {
+  const std::uint64_t bits = (key >> 63) != 0 ? key & ~(std::uint64_t{1} << 63) : ~key;
+  return std::bit_cast<double>(bits);
+}
 
 }  // namespace
 
@@ -45,21 +46,46 @@ void sort_with_rows(std::vector<double>& values, std::vector<std::int32_t>& rows
     return;
   }
   // Least significant digit first; each pass is stable, so equal values
-  // keep the rows' order. A pass whose digit is the same for every value
+  // keep the rows' order. The keys and the rows move in arrays of their
+  // own (the values come back from the keys), and every digit's counts
+  // are taken in one pass; a pass whose digit is the same for every value
   // (the top digits of values of one sign and similar size) is skipped.
-  std::vector<Keyed> from(n), to(n);
-  for (std::size_t i = 0; i < n; ++i) from[i] = {ordered_bits(values[i]), rows[i], values[i]};
-  std::vector<std::size_t> count(digits);
-  for (int shift = 0; shift < 64; shift += digit_bits) {
-    std::fill(count.begin(), count.end(), 0);
-    for (const Keyed& k : from) ++count[(k.key >> shift) & (digits - 1)];
-    if (std::find(count.begin(), count.end(), n) != count.end()) continue;
-    std::size_t start = 0;
-    for (std::size_t& c : count) start += std::exchange(c, start);
-    for (const Keyed& k : from) to[count[(k.key >> shift) & (digits - 1)]++] = k;
-    from.swap(to);
+  constexpr int passes = 64 / digit_bits;
+  std::vector<std::int32_t> negative_zeros;  // rows of -0, which a key cannot tell from +0
+  std::vector<std::uint64_t> keys(n);
+  std::vector<std::array<std::size_t, digits>> count(passes);
+  for (auto& c : count) c.fill(0);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (values[i] == 0 && std::signbit(values[i])) negative_zeros.push_back(rows[i]);
+    const std::uint64_t key = ordered_bits(values[i]);
+    keys[i] = key;
+    for (int p = 0; p < passes; ++p) ++count[p][(key >> (p * digit_bits)) & (digits - 1)];
   }
-  for (std::size_t i = 0; i < n; ++i) values[i] = from[i].value, rows[i] = from[i].row;
+  std::vector<double>().swap(values);
+  std::vector<std::uint64_t> keys_to(n);
+  std::vector<std::int32_t> rows_to(n);
+  for (int p = 0; p < passes; ++p) {
+    auto& c = count[p];
+    if (std::find(c.begin(), c.end(), n) != c.end()) continue;
+    std::size_t start = 0;
+    for (std::size_t& d : c) start += std::exchange(d, start);
+    const int shift = p * digit_bits;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t to = c[(keys[i] >> shift) & (digits - 1)]++;
+      keys_to[to] = keys[i];
+      rows_to[to] = rows[i];
+    }
+    keys.swap(keys_to);
+    rows.swap(rows_to);
+  }
+  std::vector<std::uint64_t>().swap(keys_to);
+  std::vector<std::int32_t>().swap(rows_to);
+  values.resize(n);
+  for (std::size_t i = 0; i < n; ++i) values[i] = value_of(keys[i]);
+  if (negative_zeros.empty()) return;
+  std::sort(negative_zeros.begin(), negative_zeros.end());
+  for (std::size_t i = 0; i < n; ++i)
+    if (values[i] == 0 && std::binary_search(negative_zeros.begin(), negative_zeros.end(), rows[i])) values[i] = -0.0;
 }
 
 }  // namespace geoscreen
