@@ -214,9 +214,13 @@ struct Part {
   std::optional<TableError> error;     // the first, which ends the stretch
   std::ptrdiff_t error_field = -1;     // its field; -1 for the row as a whole
   std::optional<UnclosedQuote> unclosed;
+  bool foreign = false;                // bytes that are not plain UTF-8 (not read then)
   std::int64_t line_ends = 0;          // the lines the stretch spans
   std::size_t line_feeds = 0;          // its '\n' bytes
 };
+
+// UTF-8 throughout, and no end mark of old DOS files.
+bool plain_utf8(std::string_view text) { return text.find('\x1A') == std::string_view::npos && is_utf8(text); }
 
 std::size_t line_feeds(std::string_view text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
@@ -339,9 +343,12 @@ class TableReader {
 
   // Step 2: the rows, from `first_line` on. The text above them (the
   // header and what is above it) holds `header_feeds` line ends; each
-  // stretch's text goes to `release` once read.
+  // stretch's text goes to `release` once read. With `check_bytes`, a
+  // stretch reads only plain UTF-8, and foreign_bytes() says when one
+  // held other bytes (the rows are not read then).
   std::optional<TableError> read_rows(std::string_view body, std::int64_t first_line, std::size_t header_feeds,
-                                      const std::function<void(std::string_view)>& release) {
+                                      const std::function<void(std::string_view)>& release, bool check_bytes) {
+    check_bytes_ = check_bytes;
     const std::vector<std::string_view> texts = cut_at_line_ends(body, std::max<std::size_t>(options_.part_bytes, 1));
     std::vector<Part> parts(texts.size());
     for (std::size_t k = 0; k < parts.size(); ++k) parts[k].text = texts[k];
@@ -349,6 +356,8 @@ class TableReader {
       read_part(parts[k]);
       if (release) release(parts[k].text);
     });
+    foreign_bytes_ = std::any_of(parts.begin(), parts.end(), [](const Part& part) { return part.foreign; });
+    if (foreign_bytes_) return std::nullopt;
     // Stretches that cannot be joined as they are (a cut inside a quoted
     // field, words whose counts a stretch could not keep) are read again
     // as one.
@@ -367,6 +376,10 @@ class TableReader {
  private:
   // One stretch, its lines and rows counted from 0.
   void read_part(Part& part) const {
+    if (check_bytes_ && !plain_utf8(part.text)) {
+      part.foreign = true;
+      return;
+    }
     part.line_feeds = line_feeds(part.text);
     part.states.resize(setups_.size());
     part.coordinates = coordinates_;
@@ -606,6 +619,8 @@ class TableReader {
   }
 
  public:
+  bool foreign_bytes() const { return foreign_bytes_; }
+
   TableError unclosed_quote(const UnclosedQuote& where) const {
     const std::string column =
         where.field < table_.names.size() ? table_.names[where.field] : std::to_string(where.field + 1);
@@ -917,7 +932,9 @@ class TableReader {
 
   const ReadOptions& options_;
   bool decimal_comma_;
-  std::size_t expected_rows_ = 0;  // the line ends, as the most rows there can be
+  std::size_t expected_rows_ = 0;
+  bool check_bytes_ = false;
+  bool foreign_bytes_ = false;  // the line ends, as the most rows there can be
   std::vector<std::string> missing_codes_;  // in lower case
   bool user_codes_ = false;
   Table table_;
@@ -968,12 +985,20 @@ struct Place {
 };
 Place place_of(const RowSplitter& rows) { return {rows.rest(), rows.line()}; }
 
-// The table from its bytes; `release` gets each stretch of the rows' text
-// once it is read.
-ReadResult read_bytes(std::string_view path, std::string_view bytes, const ColumnChoice& choice,
-                      const ReadOptions& options, const Release& release) {
-  const DecodedText decoded = decode_table_bytes(bytes);
-  std::string_view text = table_body(decoded.text(bytes));
+// The table from its text, as UTF-8; `release` gets each stretch of the
+// rows' text once it is read. With `foreign`, the text is the table's
+// bytes as they stand, taken for UTF-8 without an end mark: nothing is
+// returned but *foreign set when a byte says otherwise.
+ReadResult read_text(std::string_view path, std::string_view text, TextEncoding encoding, const ColumnChoice& choice,
+                     const ReadOptions& options, const Release& release, bool* foreign) {
+  // A failure from bytes taken for what they are not would be wrong.
+  const auto checked = [&](TableError error) {
+    if (foreign != nullptr && !plain_utf8(text)) {
+      *foreign = true;
+      return ReadResult{};
+    }
+    return failed(std::move(error));
+  };
   std::int64_t first_line = 1;
   if (options.skip > 0) {
     std::int64_t passed = 0;
@@ -981,7 +1006,7 @@ ReadResult read_bytes(std::string_view path, std::string_view bytes, const Colum
     first_line += passed;
   }
   auto found = find_layout(path, text, first_line, options);
-  if (auto* error = std::get_if<TableError>(&found)) return failed(std::move(*error));
+  if (auto* error = std::get_if<TableError>(&found)) return checked(std::move(*error));
   const Layout& layout = std::get<Layout>(found);
   std::vector<std::string> first_lines = first_lines_of(text);
 
@@ -1011,7 +1036,7 @@ ReadResult read_bytes(std::string_view path, std::string_view bytes, const Colum
   std::vector<bool> unnamed(names.size(), false);
   for (std::size_t j = 0; j < written.size(); ++j) unnamed[j] = written[j].empty();
   if (auto error = reader.choose(std::move(names), std::move(unnamed), header ? line : 0, choice))
-    return failed(std::move(*error));
+    return checked(std::move(*error));
   if (header) {
     body = place_of(rows);
     for (int special = 0; special < 2 && rows.next(fields, line); ++special) {
@@ -1023,10 +1048,35 @@ ReadResult read_bytes(std::string_view path, std::string_view bytes, const Colum
   std::size_t feeds = line_feeds(above);
   if (feeds == 0 && text.find('\n') == std::string_view::npos)
     feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));  // line ends of old Macs
-  if (auto error = reader.read_rows(body.text, body.line, feeds, release)) return failed(std::move(*error));
-  Table table = reader.finish(decoded.encoding);
+  if (foreign != nullptr && !plain_utf8(above)) {
+    *foreign = true;
+    return {};
+  }
+  auto error = reader.read_rows(body.text, body.line, feeds, release, foreign != nullptr);
+  if (reader.foreign_bytes()) {
+    *foreign = true;
+    return {};
+  }
+  if (error) return failed(std::move(*error));
+  Table table = reader.finish(encoding);
   table.first_lines = std::move(first_lines);
   return {std::move(table), std::nullopt};
+}
+
+// The usual table is UTF-8 without an end mark: its stretches are read as
+// they stand, each checking its own bytes first, and the table is decoded
+// whole only when one of them says it is not.
+ReadResult read_bytes(std::string_view path, std::string_view bytes, const ColumnChoice& choice,
+                      const ReadOptions& options, const Release& release) {
+  if (!bytes.starts_with("\xFF\xFE") && !bytes.starts_with("\xFE\xFF")) {
+    const bool mark = bytes.starts_with("\xEF\xBB\xBF");
+    bool foreign = false;
+    ReadResult plain = read_text(path, bytes.substr(mark ? 3 : 0), mark ? TextEncoding::utf8_with_mark : TextEncoding::utf8,
+                                 choice, options, release, &foreign);
+    if (!foreign) return plain;
+  }
+  const DecodedText decoded = decode_table_bytes(bytes);
+  return read_text(path, table_body(decoded.text(bytes)), decoded.encoding, choice, options, release, nullptr);
 }
 
 // A file's bytes, mapped where it can be (then a stretch read is given

@@ -6,7 +6,7 @@
 // one), stray words whose counts and first lines span stretches, a column
 // of text with a decimal-comma number after it became text, codes below an
 // unknown limit, coordinates that turn out to be text, errors on late
-// lines.
+// lines, bytes that make the table Windows-1252 after all, an end mark.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -157,6 +157,12 @@ std::vector<Case> cases() {
   all.push_back({"a quote never closed", "id,Cu\n" + rows(1, 50, [](int i) {
                    return "S" + std::to_string(i) + "," + std::to_string(i);
                  }) + "S51,\"4\n" + rows(52, 60, [](int i) { return "S" + std::to_string(i) + ",1"; })});
+  all.push_back({"a Windows-1252 byte late on", "id,Cu\n" + rows(1, 80, [](int i) {
+                   return "S" + std::to_string(i) + (i == 71 ? "\xB5" : "") + "," + std::to_string(i);
+                 })});
+  all.push_back({"an end mark late on", "id,Cu\n" + rows(1, 50, [](int i) {
+                   return "S" + std::to_string(i) + "," + std::to_string(i);
+                 }) + "\x1A" + "\x01\x02 not a table\n"});
   return all;
 }
 
