@@ -549,7 +549,16 @@ int screen(const CommandOptions& options, std::string& table_size) {
   const unsigned threads = options.threads != 0 ? options.threads : usable_cores();
   ReadOptions reading = options.read;
   reading.threads = threads;
+  // A long read says how far it is (a field takes some five bytes).
+  std::error_code no_size;
+  const std::uintmax_t bytes = options.table == "-" ? 0 : std::filesystem::file_size(options.table, no_size);
+  const Messages read_messages(options.quiet, no_size ? 0 : static_cast<std::size_t>(bytes / 5));
+  const std::string table_name = std::filesystem::path(options.table).filename().string();
+  reading.progress = [&](std::size_t done, std::size_t total) {
+    read_messages.progress(fmt::format("reading {} ({} %)", table_name, total == 0 ? 100 : done * 100 / total));
+  };
   ReadResult read = read_table(options.table, options.choice, reading);
+  read_messages.end_progress();
   if (read.error) {
     write_standard_error(terminal_text(read.error->to_string()));
     return exit_usage_or_input_error;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <variant>
 #include <cerrno>
@@ -352,9 +353,11 @@ class TableReader {
     const std::vector<std::string_view> texts = cut_at_line_ends(body, std::max<std::size_t>(options_.part_bytes, 1));
     std::vector<Part> parts(texts.size());
     for (std::size_t k = 0; k < parts.size(); ++k) parts[k].text = texts[k];
+    std::atomic<std::size_t> bytes_read{0};
     run_tasks(parts.size(), std::max(1u, options_.threads), [&](std::size_t k) {
       read_part(parts[k]);
       if (release) release(parts[k].text);
+      if (options_.progress) options_.progress(bytes_read += parts[k].text.size(), body.size());
     });
     foreign_bytes_ = std::any_of(parts.begin(), parts.end(), [](const Part& part) { return part.foreign; });
     if (foreign_bytes_) return std::nullopt;

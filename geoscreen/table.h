@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,9 @@ struct ReadOptions {
   // stretch and any threads.
   std::size_t part_bytes = std::size_t{4} << 20;
   unsigned threads = 1;
+  // Told after each stretch, from the thread that read it: the bytes of
+  // the rows read so far, and in all.
+  std::function<void(std::size_t read, std::size_t total)> progress;
 };
 
 // What one field of a numeric column turned out to be.

@@ -660,9 +660,9 @@ TEST(Command, ATableWithoutNumbersIsAnInputErrorThatShowsItsFirstLines) {
 }
 
 // A table of 200,000 rows and 5 columns, enough for a progress line.
-std::string large_table() {
+std::string large_table(int rows = 200000) {
   std::string text = "id,a,b,c,d\n";
-  for (int i = 0; i < 200000; ++i)
+  for (int i = 0; i < rows; ++i)
     text += std::to_string(i) + ',' + std::to_string(i % 97) + ',' + std::to_string(i % 89) + ',' +
             std::to_string(i % 83) + ',' + std::to_string(i % 79) + '\n';
   return text;
@@ -676,6 +676,13 @@ TEST(Command, ProgressOnlyForALargeTableAndOnlyToATerminal) {
   const auto terminal = test_support::run_on_terminal({GEOSCREEN_BIN, "-i", "id", "large.csv"}, "", folder.path());
   EXPECT_EQ(terminal.status, 0);
   EXPECT_NE(terminal.screen.find(progress), std::string::npos) << terminal.screen;
+
+  // A table of some millions of bytes is read in stretches, and says so.
+  folder.write("larger.csv", large_table(500000));
+  const auto reading = test_support::run_on_terminal({GEOSCREEN_BIN, "-i", "id", "-o", "r", "larger.csv"}, "",
+                                                     folder.path());
+  EXPECT_EQ(reading.status, 0);
+  EXPECT_NE(reading.screen.find("\rgeoscreen: reading larger.csv ("), std::string::npos) << reading.screen;
 
   const auto quiet = test_support::run_on_terminal({GEOSCREEN_BIN, "-q", "-i", "id", "-o", "q", "large.csv"}, "",
                                                    folder.path());
