@@ -14,7 +14,7 @@
 #include "project_version.h"
 
 #ifndef GEO_GIS_MODULE_INSTALLED
-#define GEO_GIS_MODULE_INSTALLED "../lib/geoscreen"
+#define GEO_GIS_MODULE_INSTALLED "../lib/geoscreen/modules"
 #endif
 
 namespace geoscreen {

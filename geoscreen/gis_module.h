@@ -21,7 +21,7 @@
 namespace geoscreen {
 
 // The module's file name, beside the program in its build folder or in
-// the installed lib/geoscreen/.
+// the installed lib/geoscreen/modules/.
 inline constexpr const char* gis_module_file = "geoscreen-gis.so";
 // The one symbol the module gives: extern "C" const GisModule* NAME().
 inline constexpr const char* gis_module_entry = "geoscreen_gis_module";
