@@ -13,8 +13,10 @@
 #include "geoscreen/output_folder.h"
 #include "project_version.h"
 
+// The install's folder of the module relative to the program's, from the
+// build (geoscreen/CMakeLists.txt).
 #ifndef GEO_GIS_MODULE_INSTALLED
-#define GEO_GIS_MODULE_INSTALLED "../lib/geoscreen/modules"
+#error "GEO_GIS_MODULE_INSTALLED names the installed module's folder relative to the program's"
 #endif
 
 namespace geoscreen {
@@ -53,7 +55,7 @@ std::variant<const GisModule*, std::string> load_module() {
   if (entry == nullptr) return named + "it has no " + gis_module_entry;
   const GisModule* module = entry();
   if (std::string_view(module->version) != project_version || module->layout != gis_module_layout)
-    return named + "it belongs to another build (version " + module->version + ")";
+    return named + "it belongs to another build of geoscreen (" + module->version + ")";
   return module;
 }
 

@@ -38,7 +38,8 @@ struct GisOutcome {
 inline constexpr int gis_module_layout = 1;
 
 struct GisModule {
-  // A module of another version or layout than the program's is refused.
+  // A module of another version or layout than the program's is refused;
+  // these two come first in every layout, so that the check can be made.
   const char* version;  // project_version
   int layout;           // gis_module_layout
   // resolve_crs_with_gdal's work, into `resolved`.
