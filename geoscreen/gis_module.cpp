@@ -49,7 +49,12 @@ std::variant<const GisModule*, std::string> load_module() {
            " nor in " + places[1].parent_path().string();
   const std::string named = found.string() + " cannot be loaded: ";
   void* handle = dlopen(found.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) return named + dlerror();
+  if (handle == nullptr) {
+    // dlerror names the file again when the fault is the file's own.
+    std::string_view why = dlerror();
+    if (const std::string prefix = found.string() + ": "; why.starts_with(prefix)) why.remove_prefix(prefix.size());
+    return named + std::string(why);
+  }
   using Entry = const GisModule* (*)();
   const auto entry = reinterpret_cast<Entry>(dlsym(handle, gis_module_entry));
   if (entry == nullptr) return named + "it has no " + gis_module_entry;

@@ -84,7 +84,7 @@ TEST_P(GisModule, IsLoadedOnlyWhenARunNeedsIt) {
     EXPECT_EQ(run.err, "geoscreen: the GIS module geoscreen-gis.so cannot be loaded: it is neither in " +
                            real_bin.string() + " nor in " + (real_bin.parent_path() / "lib" / "geoscreen" / "modules").string() +
                            "\n");
-  else
+  else  // the rest is the dynamic linker's own words
     EXPECT_EQ(run.err.rfind("geoscreen: the GIS module " + (real_bin / "geoscreen-gis.so").string() + " cannot be loaded: ",
                             0),
               0u)
