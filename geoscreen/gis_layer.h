@@ -46,7 +46,8 @@ std::vector<ThresholdRow> threshold_rows(const std::vector<ColumnAnalysis>& colu
 std::vector<std::string> layer_field_names(const SampleMaps& maps, GisFormat format);
 
 // Writes the layer to `path` (its extension gives the format; a
-// Shapefile's other files beside it); throws OutputError.
+// Shapefile's other files beside it) through the GIS module; throws
+// OutputError, also when the module cannot be loaded.
 void write_gis_layer(const std::filesystem::path& path, const SampleMaps& maps,
                      const std::vector<ThresholdRow>& thresholds);
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "geoscreen/gdal_errors.h"
+#include "geoscreen/gis_module.h"
 
 namespace geoscreen {
 
@@ -34,16 +35,9 @@ std::string unit_symbol(const char* name, double metres) {
 
 }  // namespace
 
-std::variant<MapCrs, std::string> resolve_crs(const std::optional<std::string>& given, bool geographic_names) {
+std::variant<MapCrs, std::string> resolve_crs_with_gdal(const std::string& definition, bool assumed) {
   MapCrs crs;
-  if (!given) {
-    if (!geographic_names) {
-      crs.label = "undefined: projected coordinates (--crs names the system)";
-      return crs;
-    }
-    crs.assumed = true;
-  }
-  const std::string definition = given ? *given : "EPSG:4326";
+  crs.assumed = assumed;
   const QuietGdalErrors quiet;
   OGRSpatialReference srs;
   // Files may hold a definition; the network is never asked.

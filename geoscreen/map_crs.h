@@ -22,7 +22,8 @@ struct MapCrs {
 
 // The system from --crs (nullopt when not given) and whether the columns
 // are named as longitude and latitude; a definition GDAL does not take
-// comes back as what is wrong with it. No network is asked.
+// comes back as what is wrong with it. No network is asked. Loads the GIS
+// module unless neither is given; throws OutputError when it cannot.
 std::variant<MapCrs, std::string> resolve_crs(const std::optional<std::string>& given, bool geographic_names);
 
 }  // namespace geoscreen

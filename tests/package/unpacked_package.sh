@@ -27,8 +27,11 @@ debs=("$work"/package/*.deb)
 root=$work/root
 dpkg-deb -x "${debs[0]}" "$root"
 
-# Step 2: what it holds. Every manual page source has its page.
-expected=(usr/bin/varnek usr/bin/dorvane usr/bin/geoscreen usr/share/geoscreen/messages.txt
+# Step 2: what it holds. Every manual page source has its page; geoscreen's
+# GIS module is where the program looks for it, in lib/geoscreen/modules/ beside
+# bin/ (the screening in step 6 writes a GIS layer through it).
+expected=(usr/bin/varnek usr/bin/dorvane usr/bin/geoscreen usr/lib/geoscreen/modules/geoscreen-gis.so
+          usr/share/geoscreen/messages.txt
           usr/share/doc/geoscreen/copyright usr/share/doc/geoscreen/README.md
           usr/share/doc/geoscreen/changelog.gz)
 for page in "$source"/docs/man/*.1.scd; do
@@ -108,6 +111,7 @@ screen() {
 screen "$root/usr/bin/geoscreen" geoscreen-package || fail "geoscreen ended with status $?"
 screen "$built_geoscreen" geoscreen-build
 [ "$(wc -l <"$work/geoscreen-package/summary.csv")" -gt 1 ] || fail "summary.csv holds no column"
+[ -s "$work/geoscreen-package/samples.gpkg" ] || fail "the packaged geoscreen wrote no GIS layer"
 for file in summary.csv anomalies.csv Zn.edf.csv; do
   cmp -s "$work/geoscreen-package/$file" "$work/geoscreen-build/$file" \
     || fail "the packaged geoscreen's $file differs from the build's"
