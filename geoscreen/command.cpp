@@ -540,7 +540,8 @@ int screen(const CommandOptions& options, std::string& table_size) {
   if (options.crs) {
     const auto crs = resolve_crs(options.crs, false);
     if (const auto* wrong = std::get_if<std::string>(&crs)) {
-      tell(*wrong + "\nRun 'geoscreen --help' for the options.");
+      tell(*wrong);
+      write_standard_error("Run 'geoscreen --help' for the options.");
       return exit_usage_or_input_error;
     }
   }

@@ -334,6 +334,9 @@ TEST(GisFaults, ABadCrsIsAUsageErrorAndNothingIsWritten) {
     const ProgramRun run = geoscreen(scratch.path(), {table.string(), "--crs", crs, "-o", "out"});
     EXPECT_EQ(run.status, 2) << crs;
     EXPECT_NE(run.err.find("--crs"), std::string::npos) << run.err;
+    // The hint on a line of its own, not an escaped line break.
+    EXPECT_NE(run.err.find("\nRun 'geoscreen --help' for the options.\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("^J"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(scratch.path() / "out")) << crs;
   }
 }
