@@ -3,11 +3,14 @@
 // UTF-16 and Windows-1252 paths run too). Whatever the bytes, the result
 // is a table or a located error, and a table keeps its shape: at most one
 // value and one kind per row in every column (the rest missing), rows in
-// file order, names unique and UTF-8, values that agree with their kinds.
+// file order, names unique and UTF-8, values that agree with their kinds;
+// and read in stretches of a few bytes it is the same table.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <set>
 #include <string_view>
 
@@ -69,6 +72,33 @@ void check_table(const Table& table, std::string_view text, const ReadOptions& o
   check(table.columns.size() + table.left_out.size() <= table.names.size());
 }
 
+// Two reads gave the same: every field, values bit for bit.
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+bool same(const ReadResult& a, const ReadResult& b) {
+  if (a.error || b.error) return a.error && b.error && a.error->to_string() == b.error->to_string();
+  const Table& x = *a.table;
+  const Table& y = *b.table;
+  if (x.names != y.names || x.lines != y.lines || x.ids != y.ids || x.notes != y.notes || x.left_out != y.left_out ||
+      x.first_lines != y.first_lines || x.columns.size() != y.columns.size() || x.set_aside.size() != y.set_aside.size() ||
+      x.format.encoding != y.format.encoding || x.format.thousands != y.format.thousands ||
+      x.coordinates.has_value() != y.coordinates.has_value())
+    return false;
+  for (std::size_t j = 0; j < x.columns.size(); ++j) {
+    const NumericColumn& c = x.columns[j];
+    const NumericColumn& d = y.columns[j];
+    if (c.name != d.name || c.index != d.index || c.unit != d.unit || c.not_read != d.not_read || c.kinds != d.kinds ||
+        !same_bits(c.values, d.values))
+      return false;
+  }
+  for (std::size_t j = 0; j < x.set_aside.size(); ++j)
+    if (x.set_aside[j].index != y.set_aside[j].index || x.set_aside[j].why != y.set_aside[j].why) return false;
+  return !x.coordinates ||
+         (same_bits(x.coordinates->x, y.coordinates->x) && same_bits(x.coordinates->y, y.coordinates->y));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -102,6 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ReadResult result = read_table_text("fuzz", text, choice, options);
   check(result.table.has_value() != result.error.has_value());
+  // Read in stretches of a few bytes, the table is the same.
+  ReadOptions in_parts = options;
+  in_parts.part_bytes = 1 + (control * 7 + more) % 48;
+  check(same(result, read_table_text("fuzz", text, choice, in_parts)));
   if (result.error) {
     const TableError& error = *result.error;
     check(error.path == "fuzz" && !error.message.empty());
