@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <vector>
 #include <set>
 #include <string_view>
@@ -73,7 +74,7 @@ void check_table(const Table& table, std::string_view text, const ReadOptions& o
 }
 
 // Two reads gave the same: every field, values bit for bit.
-bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+bool same_bits(std::span<const double> a, std::span<const double> b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 

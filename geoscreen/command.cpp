@@ -370,8 +370,8 @@ std::vector<ColumnAnalysis> analyse_columns(Table& table, const CommandOptions& 
                                 "(-c {} screens it)",
                                 column.name, column.name));
       analyses.push_back(set_aside(column.name, "category code"));
-      std::vector<double>().swap(column.values);
-      std::vector<FieldKind>().swap(column.kinds);
+      decltype(column.values)().swap(column.values);
+      decltype(column.kinds)().swap(column.kinds);
       continue;
     }
     work.emplace_back(c, analyses.size());
@@ -397,8 +397,8 @@ std::vector<ColumnAnalysis> analyse_columns(Table& table, const CommandOptions& 
       fill_missing_tail(column, table.lines.size());
       maps->columns[place] = column_map(maps->points, column, analysis);
     }
-    std::vector<double>().swap(column.values);
-    std::vector<FieldKind>().swap(column.kinds);
+    decltype(column.values)().swap(column.values);
+    decltype(column.kinds)().swap(column.kinds);
   });
   messages.end_progress();
   return analyses;

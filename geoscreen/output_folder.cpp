@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "geoscreen/interruption.h"
+#include "geoscreen/worker_pool.h"
 
 namespace geoscreen {
 
@@ -217,13 +218,20 @@ std::string OutputFolder::State::make_hidden_folder(const fs::path& target) cons
   return fs::path(path).filename().string();
 }
 
-// Every file's bytes on the disk, then the folder's list of them.
+// Every file's bytes on the disk, then the folder's list of them. The
+// files are synced on a few threads at once: a folder of many small files
+// waits on the disk once or twice, not once a file.
 void OutputFolder::State::sync_files(const fs::path& target) const {
   int error = 0;
-  for (const std::string& entry : entries(staging.get(), error)) {
-    const Descriptor file(openat(staging.get(), entry.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!file || fsync(file.get()) != 0) refuse(target / entry, "cannot write: " + reason(errno));
-  }
+  const std::vector<std::string> names = entries(staging.get(), error);
+  std::vector<int> failed(names.size(), 0);
+  constexpr unsigned syncing_threads = 16;
+  run_tasks(names.size(), syncing_threads, [&](std::size_t i) {
+    const Descriptor file(openat(staging.get(), names[i].c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!file || fsync(file.get()) != 0) failed[i] = errno != 0 ? errno : EIO;
+  });
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (failed[i] != 0) refuse(target / names[i], "cannot write: " + reason(failed[i]));
   if (error != 0 || fsync(staging.get()) != 0) refuse(target, "cannot write: " + reason(error != 0 ? error : errno));
 }
 

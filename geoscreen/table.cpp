@@ -16,6 +16,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -155,8 +156,8 @@ struct Word {
 constexpr std::size_t words_named = 5;
 
 // One column of the table as the reading goes, in one stretch of rows
-// and then joined over the stretches. Values are kept only from the
-// stretch's first row to its last one with a value: a missing field stores
+// and then joined over the stretches. The values go straight to the
+// table's column, in the stretch's own rows: a missing field stores
 // nothing until a later value in the column needs its place.
 // What only some columns need: words, codes without a limit, limits
 // stated; made at the first need, so a wide table of short rows costs
@@ -181,10 +182,25 @@ struct ColumnExtra {
   std::string why;                // the same in a few words, for the summary
 };
 
+// A column's values and kinds, one place for every row the table can have
+// (a line end each), made at the first value any stretch finds; each
+// stretch writes only the places of its own rows.
+struct SharedColumn {
+  std::once_flag made;
+  ColumnVector<double> values;
+  ColumnVector<FieldKind> kinds;
+};
+
 struct ColumnState {
   std::int64_t filled = 0;   // fields that are not empty
-  std::vector<double> values;
-  std::vector<FieldKind> kinds;
+  SharedColumn* column = nullptr;
+  double* values = nullptr;  // the stretch's first row in the column, once made
+  FieldKind* kinds = nullptr;
+  std::size_t written = 0;   // rows stored or filled, from the stretch's first
+  std::size_t stored = 0;    // 1 + the last row stored
+  // Joined: the column, its rows to the last one with a value.
+  ColumnVector<double> joined_values;
+  ColumnVector<FieldKind> joined_kinds;
   std::unique_ptr<ColumnExtra> extra;
   ColumnExtra& more() {
     if (!extra) extra = std::make_unique<ColumnExtra>();
@@ -207,6 +223,10 @@ struct ColumnSetup {
 // from 0 at its first, its rows from 0, joined to the others in order.
 struct Part {
   std::string_view text;
+  std::size_t first_place = 0;         // in the shared columns
+  std::size_t places = 0;              // the most rows it can hold: its line ends (+1 for an unended last line)
+  std::size_t table_places = 0;        // the same for the whole table
+  std::size_t rows = 0;                // its rows, once joined
   std::vector<ColumnState> states;
   std::vector<std::int32_t> lines;
   std::vector<std::string> ids;
@@ -225,6 +245,16 @@ bool plain_utf8(std::string_view text) { return text.find('\x1A') == std::string
 
 std::size_t line_feeds(std::string_view text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The rows a stretch can hold at most: a row ends at a line end (LF, CR
+// LF or CR) or at the end of the text.
+std::size_t places_for(std::string_view text) {
+  std::size_t ends = line_feeds(text);
+  for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1))
+    if (at + 1 == text.size() || text[at + 1] != '\n') ++ends;
+  const bool ended = !text.empty() && (text.back() == '\n' || text.back() == '\r');
+  return ends + (ended ? 0 : 1);
 }
 
 // The text cut into stretches of about `bytes`, each ending after a line
@@ -350,9 +380,10 @@ class TableReader {
   std::optional<TableError> read_rows(std::string_view body, std::int64_t first_line, std::size_t header_feeds,
                                       const std::function<void(std::string_view)>& release, bool check_bytes) {
     check_bytes_ = check_bytes;
-    const std::vector<std::string_view> texts = cut_at_line_ends(body, std::max<std::size_t>(options_.part_bytes, 1));
+    const std::vector<std::string_view> texts = cut_at_line_ends(body, part_bytes(body.size()));
     std::vector<Part> parts(texts.size());
     for (std::size_t k = 0; k < parts.size(); ++k) parts[k].text = texts[k];
+    place_parts(parts, release);
     std::atomic<std::size_t> bytes_read{0};
     run_tasks(parts.size(), std::max(1u, options_.threads), [&](std::size_t k) {
       read_part(parts[k]);
@@ -368,6 +399,7 @@ class TableReader {
       parts.clear();
       parts.emplace_back();
       parts[0].text = body;
+      place_parts(parts, nullptr);
       read_part(parts[0]);
     }
     std::size_t feeds = header_feeds;
@@ -377,6 +409,31 @@ class TableReader {
   }
 
  private:
+  // Each stretch's places in the columns, which are made anew: the line
+  // ends of the stretches before it.
+  void place_parts(std::vector<Part>& parts, const std::function<void(std::string_view)>& release) {
+    run_tasks(parts.size(), std::max(1u, options_.threads), [&](std::size_t k) {
+      parts[k].places = places_for(parts[k].text);
+      if (release) release(parts[k].text);
+    });
+    places_ = 0;
+    for (Part& part : parts) {
+      part.first_place = places_;
+      places_ += part.places;
+    }
+    for (Part& part : parts) part.table_places = places_;
+    shared_ = std::make_unique<SharedColumn[]>(setups_.size());
+  }
+
+  // A few stretches a thread, none above part_bytes nor, but for a
+  // smaller part_bytes, below a megabyte (a stretch's columns are kept
+  // apart until joined, and many small ones leave the memory in holes).
+  std::size_t part_bytes(std::size_t text) const {
+    const std::size_t most = std::max<std::size_t>(options_.part_bytes, 1);
+    const std::size_t least = std::min<std::size_t>(most, std::size_t{1} << 20);
+    return std::clamp<std::size_t>(text / (4 * std::max(1u, options_.threads)), least, most);
+  }
+
   // One stretch, its lines and rows counted from 0.
   void read_part(Part& part) const {
     if (check_bytes_ && !plain_utf8(part.text)) {
@@ -385,6 +442,7 @@ class TableReader {
     }
     part.line_feeds = line_feeds(part.text);
     part.states.resize(setups_.size());
+    for (std::size_t j = 0; j < setups_.size(); ++j) part.states[j].column = &shared_[j];
     part.coordinates = coordinates_;
     part.lines.reserve(part.line_feeds + 1);
     if (id_column_ < setups_.size()) part.ids.reserve(part.line_feeds + 1);
@@ -452,6 +510,7 @@ class TableReader {
     for (std::size_t k = 0; k < parts.size(); ++k) {
       Part& part = parts[k];
       for (const std::int32_t l : part.lines) table_.lines.push_back(static_cast<std::int32_t>(lines_before[k] + l));
+      part.rows = part.lines.size();
       std::vector<std::int32_t>().swap(part.lines);
       std::move(part.ids.begin(), part.ids.end(), std::back_inserter(table_.ids));
       std::vector<std::string>().swap(part.ids);
@@ -503,30 +562,43 @@ class TableReader {
     return std::move(first->error);
   }
 
-  // Column j of every stretch into one: the values in their rows, the
-  // words and limits in the table's order.
+  // Column j of every stretch into one: the rows of each stretch that
+  // stored nothing made missing, the stretches' rows moved together where
+  // a stretch had fewer rows than line ends, the words and limits in the
+  // table's order.
   void join_column(std::vector<Part>& parts, std::size_t j, const std::vector<std::int64_t>& lines_before,
                    const std::vector<std::int64_t>& rows_before) {
     ColumnState& joined = states_[j];
-    std::size_t length = 0;
-    for (std::size_t k = 0; k < parts.size(); ++k)
-      if (!parts[k].states[j].values.empty())
-        length = static_cast<std::size_t>(rows_before[k]) + parts[k].states[j].values.size();
-    joined.values.reserve(length);
-    joined.kinds.reserve(length);
+    SharedColumn& column = shared_[j];
+    std::size_t length = 0;  // to the last row with a value
     for (std::size_t k = 0; k < parts.size(); ++k) {
       ColumnState& state = parts[k].states[j];
       joined.filled += state.filled;
-      if (!state.values.empty()) {
-        const auto row = static_cast<std::size_t>(rows_before[k]);
-        joined.values.resize(row, not_entered);
-        joined.kinds.resize(row, FieldKind::missing);
-        joined.values.insert(joined.values.end(), state.values.begin(), state.values.end());
-        joined.kinds.insert(joined.kinds.end(), state.kinds.begin(), state.kinds.end());
-      }
       if (state.extra) join_extra(joined.more(), *state.extra, lines_before[k], rows_before[k]);
-      state = ColumnState();
+      if (state.stored > 0) length = static_cast<std::size_t>(rows_before[k]) + state.stored;
     }
+    if (!column.values.empty()) {
+      for (std::size_t k = 0; k < parts.size(); ++k) {
+        const Part& part = parts[k];
+        const ColumnState& state = part.states[j];
+        const std::size_t from = part.first_place + (state.values != nullptr ? state.written : 0);
+        const std::size_t to = part.first_place + part.rows;
+        std::fill(column.values.begin() + std::ptrdiff_t(from), column.values.begin() + std::ptrdiff_t(to), not_entered);
+        std::fill(column.kinds.begin() + std::ptrdiff_t(from), column.kinds.begin() + std::ptrdiff_t(to), FieldKind::missing);
+        const auto row = static_cast<std::size_t>(rows_before[k]);
+        if (row != part.first_place && part.rows > 0) {
+          std::copy(column.values.begin() + std::ptrdiff_t(part.first_place), column.values.begin() + std::ptrdiff_t(to),
+                    column.values.begin() + std::ptrdiff_t(row));
+          std::copy(column.kinds.begin() + std::ptrdiff_t(part.first_place), column.kinds.begin() + std::ptrdiff_t(to),
+                    column.kinds.begin() + std::ptrdiff_t(row));
+        }
+      }
+      column.values.resize(length);
+      column.kinds.resize(length);
+    }
+    joined.joined_values = std::move(column.values);
+    joined.joined_kinds = std::move(column.kinds);
+    for (Part& part : parts) part.states[j] = ColumnState();
   }
 
   static void join_extra(ColumnExtra& joined, const ColumnExtra& later, std::int64_t line, std::int64_t row) {
@@ -664,7 +736,7 @@ class TableReader {
         if (!why.empty()) table_.set_aside.push_back({index, std::move(why)});
       }
       if (setup.read) {
-        NumericColumn column{name, index, std::move(state.values), std::move(state.kinds), std::move(setup.unit),
+        NumericColumn column{name, index, std::move(state.joined_values), std::move(state.joined_kinds), std::move(setup.unit),
                              static_cast<std::int32_t>(more.word_count)};
         if (column.unit.empty()) column.unit = unit_in_name(name);
         take_limit(more, setup.stated_limit, column);
@@ -736,21 +808,30 @@ class TableReader {
 
   [[gnu::always_inline]] static void store(const Part& part, ColumnState& state, std::size_t row, double value,
                                            FieldKind kind) {
-    if (state.values.size() != row || row == 0) [[unlikely]]
+    if (state.written != row || state.values == nullptr) [[unlikely]]
       make_place(part, state, row);
-    state.values.push_back(value);
-    state.kinds.push_back(kind);
+    state.values[row] = value;
+    state.kinds[row] = kind;
+    state.written = state.stored = row + 1;
   }
 
-  // The column grows to the rows expected at its first value, and the
-  // missing fields before a value take their places only then.
+  // The column is made at the first value of any stretch, with a place
+  // for every row; the missing fields before a value take their places
+  // only then.
   [[gnu::noinline]] static void make_place(const Part& part, ColumnState& state, std::size_t row) {
-    if (state.values.capacity() == 0) {
-      state.values.reserve(part.line_feeds + 1);
-      state.kinds.reserve(part.line_feeds + 1);
+    if (row >= part.places) std::abort();  // more rows than line ends: cannot be
+    if (state.values == nullptr) {
+      SharedColumn& column = *state.column;
+      std::call_once(column.made, [&] {
+        column.values.resize(part.table_places);
+        column.kinds.resize(part.table_places);
+      });
+      state.values = column.values.data() + part.first_place;
+      state.kinds = column.kinds.data() + part.first_place;
     }
-    state.values.resize(row, not_entered);
-    state.kinds.resize(row, FieldKind::missing);
+    std::fill(state.values + state.written, state.values + row, not_entered);
+    std::fill(state.kinds + state.written, state.kinds + row, FieldKind::missing);
+    state.written = row;
   }
 
   bool is_user_code(const std::string& text) const {
@@ -790,8 +871,8 @@ class TableReader {
                      .to_string() +
                  "; the column is left out";
     more.why = "text: " + quoted(first.text) + " on line " + std::to_string(first.first_line);
-    std::vector<double>().swap(state.values);
-    std::vector<FieldKind>().swap(state.kinds);
+    ColumnVector<double>().swap(state.joined_values);
+    ColumnVector<FieldKind>().swap(state.joined_kinds);
     std::vector<std::int32_t>().swap(more.unknown_rows);
   }
 
@@ -943,6 +1024,8 @@ class TableReader {
   Table table_;
   std::vector<ColumnSetup> setups_;
   std::vector<ColumnState> states_;  // the stretches' columns joined
+  std::unique_ptr<SharedColumn[]> shared_;
+  std::size_t places_ = 0;           // the rows the table can have
   std::size_t id_column_ = std::numeric_limits<std::size_t>::max();
   bool row_names_ = false;       // the first column may hold row names
   bool list_set_aside_ = false;  // no columns named: every column is accounted for

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,9 +39,9 @@ struct ReadOptions {
   DecimalMark decimal = DecimalMark::automatic;
   std::int64_t skip = 0;                    // lines to pass before the header
   std::vector<std::string> missing_codes;   // more codes for a missing value, any letter case
-  // The rows are read in stretches of about this many bytes, cut at line
-  // ends, on up to `threads` threads; the table read is the same for any
-  // stretch and any threads.
+  // The rows are read in stretches of at most about this many bytes (a
+  // few for each thread), cut at line ends, on up to `threads` threads;
+  // the table read is the same for any stretch and any threads.
   std::size_t part_bytes = std::size_t{4} << 20;
   unsigned threads = 1;
   // Told after each stretch, from the thread that read it: the bytes of
@@ -49,6 +51,35 @@ struct ReadOptions {
 
 // What one field of a numeric column turned out to be.
 enum class FieldKind : std::uint8_t { number, missing, below_detection, above_limit };
+
+// Storage that leaves the elements it grows by unset: the reader writes
+// every one, from the thread that reads its rows, so a column's memory is
+// first touched there and never cleared on the way.
+template <typename T>
+struct UnsetAllocator : std::allocator<T> {
+  using value_type = T;
+  UnsetAllocator() = default;
+  template <typename U>
+  UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+  template <typename U>
+  struct rebind {
+    using other = UnsetAllocator<U>;
+  };
+  template <typename U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+template <typename T, typename U>
+bool operator==(const UnsetAllocator<T>&, const UnsetAllocator<U>&) {
+  return true;
+}
+template <typename T>
+using ColumnVector = std::vector<T, UnsetAllocator<T>>;
 
 struct NumericColumn {
   std::string name;              // trimmed, unique among the table's names
@@ -60,8 +91,8 @@ struct NumericColumn {
   // for ">x"), NaN where none enters: a missing field, "<x" under the drop
   // rule, or a code for below an unknown limit in a column that states no
   // limit and has no number (kind below_detection, counted as left out).
-  std::vector<double> values;
-  std::vector<FieldKind> kinds;  // as many as values
+  ColumnVector<double> values;
+  ColumnVector<FieldKind> kinds;  // as many as values
   // (geoscreen releases both once the column is analysed.)
   std::string unit;              // from the units row, else from the name; empty when neither says
   std::int32_t not_read = 0;     // words in this column of numbers, read as missing (and counted so)

@@ -34,7 +34,7 @@ inline geoscreen::NumericColumn survey_column(std::size_t rows) {
     if (uniform(random) < 0.04f) x += anomaly(random);
     v = three_digits(x);
   }
-  std::vector<double> sorted = column.values;
+  std::vector<double> sorted(column.values.begin(), column.values.end());
   std::nth_element(sorted.begin(), sorted.begin() + rows / 50, sorted.end());
   const float limit = sorted[rows / 50];
   for (std::size_t r = 0; r < rows; ++r) {

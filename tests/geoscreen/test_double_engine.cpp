@@ -28,7 +28,7 @@ using namespace geoscreen;
 NumericColumn numbers(const std::vector<double>& values) {
   NumericColumn column;
   column.name = "x";
-  column.values = values;
+  column.values.assign(values.begin(), values.end());
   column.kinds.assign(values.size(), FieldKind::number);
   return column;
 }

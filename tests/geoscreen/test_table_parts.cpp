@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <span>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ using geoscreen::ColumnChoice;
 using geoscreen::ReadOptions;
 using geoscreen::ReadResult;
 
-std::string bits(const std::vector<double>& values) {
+std::string bits(std::span<const double> values) {
   std::string text;
   for (const double v : values) text += std::to_string(std::bit_cast<std::uint64_t>(v)) + " ";
   return text;
