@@ -309,15 +309,17 @@ class ValueBudget {
 
 // The values the analyses at work may hold together: a quarter of the
 // table's, from four million (a small table's columns all at once) up to
-// sixteen million, whatever the threads. Each value in work takes some
+// thirty-two million, whatever the threads. Each value in work takes some
 // 40 bytes (its row, the sort's keys and rows, the statistics' copies).
 // Measured at 10^6 x 20 on 15 threads: 0.6 s of analysis and a peak of
-// 500 MB, against 2.1 s and 315 MB on one thread; an eighth gave 1.3 s
-// and 360 MB, half of the values 0.4 s and 750 MB.
+// 500 MB, against 2.1 s and 315 MB on one thread (an eighth: 1.3 s and
+// 360 MB; half: 0.4 s and 750 MB); at 10^7 x 50, three columns at once:
+// 59 s and 6.2 GB, where sixteen million (one column) took 127 s and
+// 5.3 GB.
 std::size_t analysis_budget(const Table& table) {
   std::size_t values = 0;
   for (const NumericColumn& column : table.columns) values += column.values.size();
-  return std::clamp<std::size_t>(values / 4, 4'000'000, 16'000'000);
+  return std::clamp<std::size_t>(values / 4, 4'000'000, 32'000'000);
 }
 
 // The map of a column that has none.
