@@ -63,6 +63,15 @@ std::string creation_date() {
   return buffer;
 }
 
+// A PDF written through `write`, dated by creation_date().
+cairo_surface_t* pdf_surface(cairo_write_func_t write, void* closure, PageSize size) {
+  cairo_surface_t* pdf =
+      cairo_pdf_surface_create_for_stream(write, closure, size.width * points_per_inch, size.height * points_per_inch);
+  if (cairo_surface_status(pdf) == CAIRO_STATUS_SUCCESS)
+    cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATE_DATE, creation_date().c_str());
+  return pdf;
+}
+
 void use_font(cairo_t* cr) {
   cairo_select_font_face(cr, font_family, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   // Unhinted metrics: a text's width is the same at every size and on every
@@ -321,6 +330,7 @@ struct CairoDevice::State {
   double pen_x = 0, pen_y = 0;
   std::vector<cairo_surface_t*> kept;  // memory pages
   std::vector<std::string> kept_svg;   // SVG memory pages
+  std::string pdf;                     // the PDF in memory
   std::string svg_page;                // an SVG file's page, until it ends
   std::unique_ptr<OutputFile> file;    // the PDF, or the current page's file
   std::string error;
@@ -395,15 +405,12 @@ std::unique_ptr<CairoDevice> CairoDevice::open(const std::string& path, std::str
       error = state->file->error();
       return nullptr;
     }
-    cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(
-        OutputFile::write, state->file.get(), state->size.width * points_per_inch,
-        state->size.height * points_per_inch);
+    cairo_surface_t* pdf = pdf_surface(OutputFile::write, state->file.get(), state->size);
     if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {
       error = path + ": " + cairo_status_to_string(cairo_surface_status(pdf));
       cairo_surface_destroy(pdf);
       return nullptr;
     }
-    cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATE_DATE, creation_date().c_str());
     state->surface = pdf;
   }
   return std::unique_ptr<CairoDevice>(new CairoDevice(std::move(state)));
@@ -413,6 +420,16 @@ std::unique_ptr<CairoDevice> CairoDevice::in_memory(const Options& options) {
   auto state = std::make_unique<State>();
   state->size = options.page;
   state->dots_per_inch = options.dots_per_inch;
+  return std::unique_ptr<CairoDevice>(new CairoDevice(std::move(state)));
+}
+
+std::unique_ptr<CairoDevice> CairoDevice::pdf_in_memory(const Options& options) {
+  auto state = std::make_unique<State>();
+  state->format = Format::PdfMemory;
+  state->size = options.page;
+  state->dots_per_inch = options.dots_per_inch;  // of a large marker layer's picture
+  state->surface = pdf_surface(append_to_string, &state->pdf, state->size);
+  state->note(cairo_surface_status(state->surface), "PDF");
   return std::unique_ptr<CairoDevice>(new CairoDevice(std::move(state)));
 }
 
@@ -432,6 +449,7 @@ void CairoDevice::begin_page() {
   double scale = points_per_inch;
   switch (s.format) {
     case Format::Pdf:
+    case Format::PdfMemory:
       break;
     case Format::Svg:
       s.file = std::make_unique<OutputFile>(s.page_file_name(), s.new_files_only);
@@ -760,6 +778,7 @@ void CairoDevice::end_page() {
   s.page_open = false;
   switch (s.format) {
     case Format::Pdf:
+    case Format::PdfMemory:
       cairo_show_page(s.cr);
       break;
     case Format::Svg: {
@@ -812,6 +831,12 @@ void CairoDevice::close() {
   end_page();
   s.closed = true;
   if (s.format == Format::Pdf && s.surface != nullptr) s.finish_file(s.name.stem + s.name.extension);
+  if (s.format == Format::PdfMemory && s.surface != nullptr) {
+    cairo_surface_finish(s.surface);
+    s.note(cairo_surface_status(s.surface), "PDF");
+    cairo_surface_destroy(s.surface);
+    s.surface = nullptr;
+  }
 }
 
 std::string CairoDevice::error() const { return state_->error; }
@@ -824,6 +849,8 @@ int CairoDevice::pages_kept() const {
 const std::string& CairoDevice::page_svg(int page) const {
   return state_->kept_svg.at(static_cast<std::size_t>(page - 1));
 }
+
+const std::string& CairoDevice::pdf_bytes() const { return state_->pdf; }
 
 std::uint32_t CairoDevice::pixel(int page, int column, int row) const {
   cairo_surface_t* image = state_->kept.at(static_cast<std::size_t>(page - 1));
