@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <atomic>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -191,33 +190,23 @@ std::vector<std::function<void()>> plot_file_jobs(const OutputFolder& folder, co
   for (std::size_t i = 0; i < screening.columns.size(); ++i)
     if (screening.columns[i].analysed) analysed.push_back(i);
   if (options.format == PlotFormat::pdf) {
-    // Each column's pages into a PDF of their own; the job that ends the
-    // last of them joins them, in column order, into plots.pdf.
-    struct Columns {
-      std::vector<std::string> documents;
-      std::atomic<std::size_t> left;
-    };
-    const auto columns = std::make_shared<Columns>();
-    columns->documents.resize(analysed.size());
-    columns->left = analysed.size();
-    const auto join = [&folder, columns] {
-      std::string error;
-      const std::string pdf = joined_pdf(columns->documents, error);
-      if (!error.empty()) throw OutputError(std::string(plots_pdf) + ": " + error);
-      std::vector<std::string>().swap(columns->documents);
-      folder.write(plots_pdf, [&](const OutputFolder::Sink& sink) { sink(pdf); });
-    };
+    // Each column's pages into a PDF of their own, joined as they come;
+    // the job that brings the last one writes plots.pdf.
     if (analysed.empty())
       jobs.emplace_back([=, &folder] { finish(*open_device(folder.staging(), plots_pdf, options.dots_per_inch, false)); });
+    const auto join = std::make_shared<PdfJoin>(analysed.size());
     for (std::size_t k = 0; k < analysed.size(); ++k)
-      jobs.emplace_back([=, &screening, &context, i = analysed[k]] {
+      jobs.emplace_back([=, &folder, &screening, &context, i = analysed[k]] {
         auto device = CairoDevice::pdf_in_memory({.page = page_size, .dots_per_inch = options.dots_per_inch});
         draw_pages(*device, screening, i, context);
         device->close();
         if (const std::string error = device->error(); !error.empty())
           throw OutputError(std::string(plots_pdf) + ": " + error);
-        columns->documents[k] = device->pdf_bytes();
-        if (--columns->left == 0) join();
+        if (!join->add(k, device->pdf_bytes())) return;
+        std::string error;
+        const std::string pdf = join->joined(error);
+        if (!error.empty()) throw OutputError(std::string(plots_pdf) + ": " + error);
+        folder.write(plots_pdf, [&](const OutputFolder::Sink& sink) { sink(pdf); });
       });
     return jobs;
   }

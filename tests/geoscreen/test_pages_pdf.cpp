@@ -64,48 +64,58 @@ ReadBack read_back(const std::string& pdf) {
   return back;
 }
 
+// The documents added in the given order (by default theirs); the joined
+// bytes, or "error: ..." when there are none.
+std::string join(const std::vector<std::string>& documents, std::vector<std::size_t> order = {}) {
+  if (order.empty())
+    for (std::size_t i = 0; i < documents.size(); ++i) order.push_back(i);
+  geoscreen::PdfJoin join(documents.size());
+  std::size_t last = 0;
+  for (const std::size_t i : order) last += join.add(i, documents[i]);
+  EXPECT_EQ(last, 1u) << "one add brings the last document";
+  std::string error;
+  const std::string joined = join.joined(error);
+  EXPECT_EQ(joined.empty(), !error.empty());
+  return error.empty() ? joined : "error: " + error;
+}
+
 TEST(JoinedPdf, HoldsEveryDocumentsPagesInOrder) {
   if (!have_pdf_tools()) GTEST_SKIP() << "pdfinfo and pdftotext are not installed";
   struct Case {
     const char* what;
     std::vector<std::vector<std::string>> documents;
+    std::vector<std::size_t> order;  // of adding them
     std::vector<std::string> pages;
   };
   for (const Case& c : {
-           Case{"one", {{"alpha", "beta"}}, {"alpha", "beta"}},
-           Case{"two", {{"As1", "As2", "As3"}, {"Sb1"}}, {"As1", "As2", "As3", "Sb1"}},
+           Case{"one", {{"alpha", "beta"}}, {}, {"alpha", "beta"}},
+           Case{"two", {{"As1", "As2", "As3"}, {"Sb1"}}, {}, {"As1", "As2", "As3", "Sb1"}},
+           Case{"three, the last first", {{"Cu1"}, {"Zn1", "Zn2"}, {"Pb1"}}, {2, 0, 1}, {"Cu1", "Zn1", "Zn2", "Pb1"}},
        }) {
     std::vector<std::string> documents;
     for (const auto& words : c.documents) documents.push_back(document(words));
-    std::string error;
-    const std::string joined = geoscreen::joined_pdf(documents, error);
-    ASSERT_EQ(error, "") << c.what;
-    const ReadBack back = read_back(joined);
+    const ReadBack back = read_back(join(documents, c.order));
     EXPECT_EQ(back.pages, static_cast<int>(c.pages.size())) << c.what;
     EXPECT_EQ(back.words, c.pages) << c.what;
   }
 }
 
+// Whatever the order the documents come in: the threads' order in a run.
 TEST(JoinedPdf, TheSameDocumentsGiveTheSameBytes) {
-  const std::vector<std::string> documents{document({"Cu", "Zn"}), document({"Pb"})};
-  std::string error;
-  const std::string first = geoscreen::joined_pdf(documents, error);
-  EXPECT_EQ(error, "");
-  EXPECT_EQ(geoscreen::joined_pdf(documents, error), first);
+  const std::vector<std::string> documents{document({"Cu", "Zn"}), document({"Pb"}), document({"As"})};
+  const std::string first = join(documents);
   EXPECT_EQ(first.rfind("%PDF-1.5", 0), 0u);  // the version of the documents' content
+  for (const std::vector<std::size_t>& order : {std::vector<std::size_t>{0, 1, 2}, {2, 1, 0}, {1, 2, 0}})
+    EXPECT_EQ(join(documents, order), first);
 }
 
-TEST(JoinedPdf, NoDocumentOrOneThatIsNotAPdfIsAnError) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> documents;
-    const char* error;
-  };
-  for (const Case& c : {Case{"none", {}, "no document to join"},
-                        Case{"a table", {document({"Cu"}), "sample;Cu\nT-01;4.5\n"}, "document 2"}}) {
-    std::string error;
-    EXPECT_EQ(geoscreen::joined_pdf(c.documents, error), "") << c.what;
-    EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+// The lowest-numbered document that is not a PDF, whatever comes first.
+TEST(JoinedPdf, ADocumentThatIsNotAPdfIsAnError) {
+  const std::string table = "sample;Cu\nT-01;4.5\n";
+  for (const std::vector<std::size_t>& order : {std::vector<std::size_t>{0, 1, 2}, {2, 1, 0}}) {
+    const std::string joined = join({document({"Cu"}), table, table}, order);
+    EXPECT_EQ(joined.rfind("error: ", 0), 0u);
+    EXPECT_NE(joined.find("document 2"), std::string::npos) << joined;
   }
 }
 
