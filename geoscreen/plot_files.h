@@ -35,9 +35,10 @@ PageContext with_sample_ids(const PageContext& context, const Table& table);
 // the map page first, NAME-0, when the samples have coordinates. As jobs
 // that any thread may run in any order, one per analysed column (none with
 // PlotFormat::none; one for an empty plots.pdf when no column is
-// analysed); for plots.pdf each draws its column's pages apart and the one
-// that ends last writes the file. Each throws OutputError. They read
-// `folder`, `screening` and `context`, which must outlive them.
+// analysed); for plots.pdf each draws its column's pages into a PDF of
+// their own, and the one that brings in the last writes the file. Each
+// throws OutputError. They read `folder`, `screening` and `context`,
+// which must outlive them.
 std::vector<std::function<void()>> plot_file_jobs(const OutputFolder& folder, const Screening& screening,
                                                   const PageContext& context, const PlotOptions& options);
 
