@@ -426,8 +426,8 @@ std::optional<SampleMaps> sample_maps(const Table& table, const CommandOptions& 
 
 // Every file of the output folder is made here, from the one screening,
 // into its staging folder, by jobs that each make whole files and only
-// read the screening, run on the workers: the longest (the PDF pages, the
-// report, the GIS layer) first, so that the others fill in around them.
+// read the screening, run on the workers: the longest (the report, the GIS
+// layer) first, then the pages, so that the others fill in around them.
 // Each file's bytes are its job's alone, so they are the same whatever the
 // threads and their order.
 void write_outputs(const OutputFolder& folder, const Screening& screening, const CommandOptions& options,
@@ -440,9 +440,6 @@ void write_outputs(const OutputFolder& folder, const Screening& screening, const
   const PageContext named = with_sample_ids(context, screening.table);
   const IdFields ids(screening.table);
   std::vector<std::function<void()>> jobs;
-  std::vector<std::function<void()>> pages = plot_file_jobs(folder.staging(), screening, named, options.plots);
-  const bool one_pages_file = pages.size() == 1 && options.plots.format == PlotFormat::pdf;
-  if (one_pages_file) jobs.push_back(std::move(pages.front()));
   // The report's pages: drawn ahead by idle workers, a few columns past
   // the one the report is writing.
   const std::size_t columns = screening.columns.size();
@@ -466,9 +463,10 @@ void write_outputs(const OutputFolder& folder, const Screening& screening, const
     jobs.emplace_back([&] {
       write_gis_layer(folder.staging() / options.gis, *screening.maps, threshold_rows(screening.columns));
     });
+  // The pages a column at a time, before the result files: plots.pdf is
+  // written by the last of its columns, so its columns should end early.
+  for (auto& job : plot_file_jobs(folder, screening, named, options.plots)) jobs.push_back(std::move(job));
   for (auto& job : result_file_jobs(folder, screening, ids, options.sorted)) jobs.push_back(std::move(job));
-  if (!one_pages_file)
-    for (auto& job : pages) jobs.push_back(std::move(job));
   if (options.html && threads > 1)
     for (std::size_t i = 0; i < columns; ++i)
       if (screening.columns[i].analysed) jobs.emplace_back([&report_pages, i] { report_pages.draw_ahead(i); });

@@ -5,12 +5,14 @@
 #include "geoscreen/command.h"
 
 int main(int argc, char** argv) {
-  // One heap for every thread: the workers' columns each leave results
+  // Few heaps for all the threads: the workers' columns each leave results
   // among the working storage they free, and on a heap per thread those
   // holes are kept apart, so the peak memory grew with the threads (by
-  // half at 10^6 x 20 on 15 threads). Their allocations are large and few,
-  // so the one heap costs no time.
-  mallopt(M_ARENA_MAX, 1);
+  // half at 10^6 x 20 on 15 threads); on four it is within a tenth of one
+  // heap's. One heap alone has the workers drawing pages, which make many
+  // small allocations, queue for its lock: a run with the PDF pages took a
+  // fifth longer at 10^5 x 20 (0.41 s against 0.34 s).
+  mallopt(M_ARENA_MAX, 4);
   return geoscreen::geoscreen_main(argc, argv);
 }
 

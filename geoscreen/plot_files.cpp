@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "geoscreen/map_page.h"
+#include "geoscreen/pages_pdf.h"
 #include "plotting/cairo_device.h"
 
 namespace geoscreen {
@@ -181,29 +182,42 @@ PageContext with_sample_ids(const PageContext& context, const Table& table) {
   return named;
 }
 
-std::vector<std::function<void()>> plot_file_jobs(const std::filesystem::path& folder, const Screening& screening,
+std::vector<std::function<void()>> plot_file_jobs(const OutputFolder& folder, const Screening& screening,
                                                   const PageContext& context, const PlotOptions& options) {
   std::vector<std::function<void()>> jobs;
   if (options.format == PlotFormat::none) return jobs;
+  std::vector<std::size_t> analysed;
+  for (std::size_t i = 0; i < screening.columns.size(); ++i)
+    if (screening.columns[i].analysed) analysed.push_back(i);
   if (options.format == PlotFormat::pdf) {
-    jobs.emplace_back([=, &screening, &context] {
-      auto device = open_device(folder, plots_pdf, options.dots_per_inch, false);
-      for (std::size_t i = 0; i < screening.columns.size(); ++i)
-        if (screening.columns[i].analysed) draw_pages(*device, screening, i, context);
-      finish(*device);
-    });
+    // Each column's pages into a PDF of their own, joined as they come;
+    // the job that brings the last one writes plots.pdf.
+    if (analysed.empty())
+      jobs.emplace_back([=, &folder] { finish(*open_device(folder.staging(), plots_pdf, options.dots_per_inch, false)); });
+    const auto join = std::make_shared<PdfJoin>(analysed.size());
+    for (std::size_t k = 0; k < analysed.size(); ++k)
+      jobs.emplace_back([=, &folder, &screening, &context, i = analysed[k]] {
+        auto device = CairoDevice::pdf_in_memory({.page = page_size, .dots_per_inch = options.dots_per_inch});
+        draw_pages(*device, screening, i, context);
+        device->close();
+        if (const std::string error = device->error(); !error.empty())
+          throw OutputError(std::string(plots_pdf) + ": " + error);
+        if (!join->add(k, device->pdf_bytes())) return;
+        std::string error;
+        const std::string pdf = join->joined(error);
+        if (!error.empty()) throw OutputError(std::string(plots_pdf) + ": " + error);
+        folder.write(plots_pdf, [&](const OutputFolder::Sink& sink) { sink(pdf); });
+      });
     return jobs;
   }
   // One device per column: it writes STEM-1, STEM-2 ... for its pages.
-  for (std::size_t i = 0; i < screening.columns.size(); ++i) {
-    if (!screening.columns[i].analysed) continue;
-    jobs.emplace_back([=, &screening, &context] {
-      auto device = open_device(folder, screening.stems[i] + std::string(extension(options.format)),
+  for (const std::size_t i : analysed)
+    jobs.emplace_back([=, &folder, &screening, &context] {
+      auto device = open_device(folder.staging(), screening.stems[i] + std::string(extension(options.format)),
                                 options.dots_per_inch, screening.maps != nullptr);
       draw_pages(*device, screening, i, context);
       finish(*device);
     });
-  }
   return jobs;
 }
 

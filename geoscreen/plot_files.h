@@ -29,15 +29,17 @@ inline constexpr const char* plots_pdf = "plots.pdf";
 // anomalies; the table must outlive it.
 PageContext with_sample_ids(const PageContext& context, const Table& table);
 
-// The pages of every analysed column, in table order, written into
-// `folder` (the output folder's staging folder), each file made new: all of
-// them in plots.pdf, or NAME-1.svg ... NAME-3.svg (or .png), NAME the
-// column's file stem, with the map page first, NAME-0, when the samples
-// have coordinates. As jobs that any thread may run in any order: one for
-// plots.pdf, one per analysed column for SVG and PNG pages, none with
-// PlotFormat::none; each throws OutputError. They read `screening` and
-// `context`, which must outlive them.
-std::vector<std::function<void()>> plot_file_jobs(const std::filesystem::path& folder, const Screening& screening,
+// The pages of every analysed column, in table order, written into the
+// output folder, each file made new: all of them in plots.pdf, or
+// NAME-1.svg ... NAME-3.svg (or .png), NAME the column's file stem, with
+// the map page first, NAME-0, when the samples have coordinates. As jobs
+// that any thread may run in any order, one per analysed column (none with
+// PlotFormat::none; one for an empty plots.pdf when no column is
+// analysed); for plots.pdf each draws its column's pages into a PDF of
+// their own, and the one that brings in the last writes the file. Each
+// throws OutputError. They read `folder`, `screening` and `context`,
+// which must outlive them.
+std::vector<std::function<void()>> plot_file_jobs(const OutputFolder& folder, const Screening& screening,
                                                   const PageContext& context, const PlotOptions& options);
 
 // Page `page` (1, 2 ...) of the screening's analysed column i, its map

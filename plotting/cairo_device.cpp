@@ -1,9 +1,12 @@
 #include "plotting/cairo_device.h"
 
+#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
@@ -17,7 +20,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <thread>
 #include <ctime>
 #include <string_view>
 #include <vector>
@@ -63,8 +68,78 @@ std::string creation_date() {
   return buffer;
 }
 
-void use_font(cairo_t* cr) {
-  cairo_select_font_face(cr, font_family, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+// A PDF written through `write`, dated by creation_date().
+cairo_surface_t* pdf_surface(cairo_write_func_t write, void* closure, PageSize size) {
+  cairo_surface_t* pdf =
+      cairo_pdf_surface_create_for_stream(write, closure, size.width * points_per_inch, size.height * points_per_inch);
+  if (cairo_surface_status(pdf) == CAIRO_STATUS_SUCCESS)
+    cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATE_DATE, creation_date().c_str());
+  return pdf;
+}
+
+// The font's file and face, as fontconfig finds the family for cairo.
+struct FontFile {
+  std::string path;
+  int index = 0;
+};
+
+FontFile find_font_file() {
+  FontFile file;
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(font_family));
+  FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+  FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_MEDIUM);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+    FcChar8* path = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) file.path = reinterpret_cast<char*>(path);
+    FcPatternGetInteger(match, FC_INDEX, 0, &file.index);
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pattern);
+  return file;
+}
+
+// A FreeType face of its own and the library it was opened with, closed
+// when cairo lets go of the font face made from it.
+struct OwnFace {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  static void close(void* data) {
+    auto* own = static_cast<OwnFace*>(data);
+    if (own->face != nullptr) FT_Done_Face(own->face);
+    FT_Done_FreeType(own->library);
+    delete own;
+  }
+};
+const cairo_user_data_key_t own_face_key{};
+
+// A font face of the file fontconfig finds for the family, opened with
+// FreeType apart from every other: cairo shares the face of a file between
+// all who name it, and locks it for every character drawn or measured, so
+// that devices drawing on several threads at once would wait on each other.
+// Cairo's face for the family when the file cannot be opened.
+cairo_font_face_t* font_face_apart() {
+  static const FontFile file = find_font_file();
+  auto* own = new OwnFace;
+  if (!file.path.empty() && FT_Init_FreeType(&own->library) == 0 &&
+      FT_New_Face(own->library, file.path.c_str(), file.index, &own->face) == 0) {
+    cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(own->face, 0);
+    if (cairo_font_face_set_user_data(face, &own_face_key, own, OwnFace::close) == CAIRO_STATUS_SUCCESS) return face;
+    cairo_font_face_destroy(face);
+  }
+  if (own->library != nullptr) {
+    OwnFace::close(own);
+  } else {
+    delete own;
+  }
+  return cairo_toy_font_face_create(font_family, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+}
+
+void use_font(cairo_t* cr, cairo_font_face_t* face) {
+  cairo_set_font_face(cr, face);
   // Unhinted metrics: a text's width is the same at every size and on every
   // surface, so layout worked out by measuring holds on the page.
   cairo_font_options_t* options = cairo_font_options_create();
@@ -164,6 +239,10 @@ std::string own_numbers(const std::string& svg) {
 // to after its last, and the count and the letting go share one lock, so a
 // device being made on one thread never meets the caches torn down by the
 // last one ending on another.
+//
+// The devices of a thread share a font face that is the thread's alone
+// (font_face_apart): threads drawing at once do not wait on each other's
+// text, and a run holds a face per thread, not one per device made.
 class LiveDevice {
  public:
   LiveDevice() {
@@ -173,12 +252,22 @@ class LiveDevice {
   ~LiveDevice() {
     const std::lock_guard hold(lock());
     if (--count() == 0) {
+      for (const auto& [thread, face] : faces()) cairo_font_face_destroy(face);
+      faces().clear();
       cairo_debug_reset_static_data();
       FcFini();
     }
   }
   LiveDevice(const LiveDevice&) = delete;
   LiveDevice& operator=(const LiveDevice&) = delete;
+
+  // The calling thread's font face, a reference for the device to let go.
+  cairo_font_face_t* font() const {
+    const std::lock_guard hold(lock());
+    cairo_font_face_t*& face = faces()[std::this_thread::get_id()];
+    if (face == nullptr) face = font_face_apart();
+    return cairo_font_face_reference(face);
+  }
 
  private:
   static std::mutex& lock() {
@@ -188,6 +277,10 @@ class LiveDevice {
   static int& count() {
     static int n = 0;
     return n;
+  }
+  static std::map<std::thread::id, cairo_font_face_t*>& faces() {
+    static std::map<std::thread::id, cairo_font_face_t*> by_thread;
+    return by_thread;
   }
 };
 
@@ -307,6 +400,7 @@ struct CairoDevice::State {
   cairo_t* cr = nullptr;
   cairo_surface_t* measuring_surface = nullptr;
   cairo_t* measuring = nullptr;
+  cairo_font_face_t* font = nullptr;  // its thread's (LiveDevice::font)
   double capital_height = 0.73;  // of the font at size 1
   int page = 0;
   int first_page_number = 1;
@@ -321,6 +415,7 @@ struct CairoDevice::State {
   double pen_x = 0, pen_y = 0;
   std::vector<cairo_surface_t*> kept;  // memory pages
   std::vector<std::string> kept_svg;   // SVG memory pages
+  std::string pdf;                     // the PDF in memory
   std::string svg_page;                // an SVG file's page, until it ends
   std::unique_ptr<OutputFile> file;    // the PDF, or the current page's file
   std::string error;
@@ -360,7 +455,8 @@ CairoDevice::CairoDevice(std::unique_ptr<State> state) : state_(std::move(state)
   State& s = *state_;
   s.measuring_surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
   s.measuring = cairo_create(s.measuring_surface);
-  use_font(s.measuring);
+  s.font = s.live.font();
+  use_font(s.measuring, s.font);
   cairo_set_font_size(s.measuring, measuring_size);
   cairo_text_extents_t extents;
   cairo_text_extents(s.measuring, "H", &extents);
@@ -373,6 +469,7 @@ CairoDevice::~CairoDevice() {
   for (cairo_surface_t* page : s.kept) cairo_surface_destroy(page);
   cairo_destroy(s.measuring);
   cairo_surface_destroy(s.measuring_surface);
+  cairo_font_face_destroy(s.font);
 }
 
 std::unique_ptr<CairoDevice> CairoDevice::open(const std::string& path, std::string& error,
@@ -395,15 +492,12 @@ std::unique_ptr<CairoDevice> CairoDevice::open(const std::string& path, std::str
       error = state->file->error();
       return nullptr;
     }
-    cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(
-        OutputFile::write, state->file.get(), state->size.width * points_per_inch,
-        state->size.height * points_per_inch);
+    cairo_surface_t* pdf = pdf_surface(OutputFile::write, state->file.get(), state->size);
     if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {
       error = path + ": " + cairo_status_to_string(cairo_surface_status(pdf));
       cairo_surface_destroy(pdf);
       return nullptr;
     }
-    cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATE_DATE, creation_date().c_str());
     state->surface = pdf;
   }
   return std::unique_ptr<CairoDevice>(new CairoDevice(std::move(state)));
@@ -413,6 +507,16 @@ std::unique_ptr<CairoDevice> CairoDevice::in_memory(const Options& options) {
   auto state = std::make_unique<State>();
   state->size = options.page;
   state->dots_per_inch = options.dots_per_inch;
+  return std::unique_ptr<CairoDevice>(new CairoDevice(std::move(state)));
+}
+
+std::unique_ptr<CairoDevice> CairoDevice::pdf_in_memory(const Options& options) {
+  auto state = std::make_unique<State>();
+  state->format = Format::PdfMemory;
+  state->size = options.page;
+  state->dots_per_inch = options.dots_per_inch;  // of a large marker layer's picture
+  state->surface = pdf_surface(append_to_string, &state->pdf, state->size);
+  state->note(cairo_surface_status(state->surface), "PDF");
   return std::unique_ptr<CairoDevice>(new CairoDevice(std::move(state)));
 }
 
@@ -432,6 +536,7 @@ void CairoDevice::begin_page() {
   double scale = points_per_inch;
   switch (s.format) {
     case Format::Pdf:
+    case Format::PdfMemory:
       break;
     case Format::Svg:
       s.file = std::make_unique<OutputFile>(s.page_file_name(), s.new_files_only);
@@ -466,7 +571,7 @@ void CairoDevice::begin_page() {
   cairo_set_line_width(s.cr, s.line_width);
   cairo_set_line_cap(s.cr, CAIRO_LINE_CAP_BUTT);
   cairo_set_line_join(s.cr, CAIRO_LINE_JOIN_ROUND);
-  use_font(s.cr);
+  use_font(s.cr, s.font);
   s.path_open = false;
 }
 
@@ -760,6 +865,7 @@ void CairoDevice::end_page() {
   s.page_open = false;
   switch (s.format) {
     case Format::Pdf:
+    case Format::PdfMemory:
       cairo_show_page(s.cr);
       break;
     case Format::Svg: {
@@ -812,6 +918,12 @@ void CairoDevice::close() {
   end_page();
   s.closed = true;
   if (s.format == Format::Pdf && s.surface != nullptr) s.finish_file(s.name.stem + s.name.extension);
+  if (s.format == Format::PdfMemory && s.surface != nullptr) {
+    cairo_surface_finish(s.surface);
+    s.note(cairo_surface_status(s.surface), "PDF");
+    cairo_surface_destroy(s.surface);
+    s.surface = nullptr;
+  }
 }
 
 std::string CairoDevice::error() const { return state_->error; }
@@ -824,6 +936,8 @@ int CairoDevice::pages_kept() const {
 const std::string& CairoDevice::page_svg(int page) const {
   return state_->kept_svg.at(static_cast<std::size_t>(page - 1));
 }
+
+const std::string& CairoDevice::pdf_bytes() const { return state_->pdf; }
 
 std::uint32_t CairoDevice::pixel(int page, int column, int row) const {
   cairo_surface_t* image = state_->kept.at(static_cast<std::size_t>(page - 1));

@@ -40,7 +40,7 @@ struct CairoOptions {
 
 class CairoDevice : public Device {
  public:
-  enum class Format { Pdf, Png, Svg, Memory, SvgMemory };
+  enum class Format { Pdf, Png, Svg, Memory, SvgMemory, PdfMemory };
   using Options = CairoOptions;
 
   // Opens `path`: .pdf (any case) and unknown extensions give one PDF,
@@ -52,6 +52,8 @@ class CairoDevice : public Device {
   static std::unique_ptr<CairoDevice> in_memory(const Options& options = {});
   // Pages kept in memory as SVG documents (page_svg).
   static std::unique_ptr<CairoDevice> svg_in_memory(const Options& options = {});
+  // Pages kept in memory as one PDF document (pdf_bytes, once closed).
+  static std::unique_ptr<CairoDevice> pdf_in_memory(const Options& options = {});
   ~CairoDevice() override;
 
   void begin_page() override;
@@ -82,6 +84,8 @@ class CairoDevice : public Device {
   std::string page_png(int page) const;
   // SVG in memory: the document of page 1, 2 ...
   const std::string& page_svg(int page) const;
+  // PDF in memory: the document, complete once the device is closed.
+  const std::string& pdf_bytes() const;
 
  private:
   struct State;

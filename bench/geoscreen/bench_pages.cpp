@@ -1,8 +1,10 @@
 // The screening pages: one page drawn and written as a 150 dpi PNG file,
 // for each of the three pages of a 100,000-row survey column and for the
 // first page of a 1,000,000-value column of distinct values (the thinned
-// case); and a column's three pages as one PDF. Goal: under 100 ms a PNG
-// page. The analysis is made once, outside the timing.
+// case); a column's three pages as one PDF; and 20 such columns' PDFs
+// joined into one, the part of plots.pdf that waits for its last column.
+// Goal: under 100 ms a PNG page. The analysis is made once, outside the
+// timing.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include "bench/geoscreen/survey_column.h"
 #include "geoscreen/column_analysis.h"
 #include "geoscreen/pages.h"
+#include "geoscreen/pages_pdf.h"
 #include "plotting/cairo_device.h"
 
 namespace {
@@ -86,5 +89,22 @@ void PdfColumn(benchmark::State& state) {
   state.SetLabel("three pages of a 100,000-row survey column");
 }
 BENCHMARK(PdfColumn)->Unit(benchmark::kMillisecond);
+
+void PdfJoin(benchmark::State& state) {
+  constexpr std::size_t columns = 20;
+  auto device = plotting::CairoDevice::pdf_in_memory({plotting::letter_landscape, 150});
+  geoscreen::draw_column_pages(*device, survey_analysis(), page_context);
+  device->close();
+  const std::string column = device->pdf_bytes();
+  for (auto _ : state) {
+    geoscreen::PdfJoin join(columns);
+    for (std::size_t i = 0; i < columns; ++i) join.add(i, column);
+    std::string error;
+    benchmark::DoNotOptimize(join.joined(error));
+    if (!error.empty()) state.SkipWithError(error.c_str());
+  }
+  state.SetLabel("20 columns' PDFs of three pages each");
+}
+BENCHMARK(PdfJoin)->Unit(benchmark::kMillisecond);
 
 }  // namespace
