@@ -141,9 +141,6 @@ WrittenSamples write_samples(GDALDataset& dataset, const std::filesystem::path& 
   // One transaction: a GeoPackage commits each feature on its own otherwise.
   const bool transaction = dataset.StartTransaction() == OGRERR_NONE;
   OGRFeature feature(layer->GetLayerDefn());
-  // One point, moved to each sample: the feature would copy one given it.
-  feature.SetGeometryDirectly(new OGRPoint);
-  auto* point = static_cast<OGRPoint*>(feature.GetGeometryRef());
   for (std::size_t p = 0; p < points.size(); ++p) {
     feature.SetField(0, points.ids[p].c_str());
     int index = 1;
@@ -161,8 +158,8 @@ WrittenSamples write_samples(GDALDataset& dataset, const std::filesystem::path& 
         feature.SetField(index + 3, int{c->anomalous[p]});
       index += 4;
     }
-    point->setX(points.x[p]);
-    point->setY(points.y[p]);
+    OGRPoint point(points.x[p], points.y[p]);
+    feature.SetGeometry(&point);
     add_feature(*layer, feature, path);
     written.fids.push_back(feature.GetFID());
   }
@@ -544,6 +541,8 @@ void add_spatial_index(const std::filesystem::path& path, const WrittenSamples& 
   }
   insert_pairs(file, rtree + "_rowid", tree.leaf_of);
   insert_pairs(file, rtree + "_parent", tree.parent_of);
+  // The commit's sync also writes out the pages GDAL left in the cache,
+  // here on the layer's worker rather than in the folder's final sync.
   file.run("COMMIT");
   file.close();
 }
