@@ -578,7 +578,11 @@ void write_gis_layer(const std::filesystem::path& path, const SampleMaps& maps,
   const QuietGdalErrors quiet;
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driver_name(*format));
   if (driver == nullptr) throw OutputError(path.filename().string() + ": GDAL has no " + driver_name(*format) + " driver");
-  Dataset dataset(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+  // GeoPackage 1.2, the version whose spatial index triggers
+  // add_spatial_index writes (this GDAL's own choice too).
+  const char* const geopackage_options[] = {"VERSION=1.2", nullptr};
+  Dataset dataset(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown,
+                                 *format == GisFormat::geopackage ? geopackage_options : nullptr));
   if (!dataset) fail(path, "cannot make the file");
   const WrittenSamples written = write_samples(*dataset, path, maps, *format);
   if (*format == GisFormat::geopackage) {
