@@ -296,6 +296,9 @@ struct Cell {
   std::int64_t id;
   float min_x, max_x, min_y, max_y;
 };
+// A node's bytes: its header, then its cells, each an 8-byte id and four
+// 4-byte floats.
+constexpr std::size_t node_header_bytes = 4, cell_bytes = 8 + 4 * 4;
 
 // A coordinate as the R-tree module itself rounds it on insert (a box's
 // low side down, its high side up, scaled by one part in 2^23 when the
@@ -387,7 +390,7 @@ std::vector<unsigned char> node_bytes(std::size_t size, int depth, const Cell* c
 // cut into as few nodes as hold it, of even counts, until one node, the
 // root, holds the top level.
 PackedTree pack_tree(std::vector<Cell> level, std::size_t node_size) {
-  const std::size_t most = (node_size - 4) / 24;
+  const std::size_t most = (node_size - node_header_bytes) / cell_bytes;
   PackedTree tree;
   std::int64_t next_node = 2;
   int depth = 0;
@@ -529,7 +532,9 @@ void add_spatial_index(const std::filesystem::path& path, const WrittenSamples& 
   // The node size SQLite chose for the file's pages, from the empty root.
   const auto node_size = static_cast<std::size_t>(
       file.integer("SELECT length(data) FROM " + quoted(rtree + "_node") + " WHERE nodeno = 1"));
-  if (node_size < 4 + 2 * 24) throw OutputError(path.filename().string() + ": cannot write the index: nodes too small");
+  // Packing needs room for two cells a node.
+  if (node_size < node_header_bytes + 2 * cell_bytes)
+    throw OutputError(path.filename().string() + ": cannot write the index: its nodes are too small");
   const PackedTree tree = pack_tree(leaf_cells(points, layer.fids), node_size);
   {
     const Statement node = file.prepare("INSERT OR REPLACE INTO " + quoted(rtree + "_node") + " VALUES (?, ?)");
