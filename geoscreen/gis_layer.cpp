@@ -98,23 +98,36 @@ void set_number(OGRFeature& feature, int index, double v) {
     feature.SetField(index, v);
 }
 
-// What the samples layer leaves for its spatial index: the table, its
-// geometry and FID columns and each point's FID.
-struct WrittenSamples {
-  std::string table, geometry, fid;
-  std::vector<GIntBig> fids;
+// A sample's four fields of a column; NaN and 0 and -1 stand for null.
+struct ColumnFields {
+  double value, limit;
+  int eda_class;  // 1 to 7, 0 without a value
+  int anomalous;  // 0 or 1, -1 when not known
 };
 
-// The samples layer: its fields, then a feature per point. A GeoPackage's
-// spatial index is left to add_spatial_index.
-WrittenSamples write_samples(GDALDataset& dataset, const std::filesystem::path& path, const SampleMaps& maps,
-                             GisFormat format) {
-  const MapPoints& points = maps.points;
+ColumnFields column_fields(const ColumnMap& c, std::size_t p) {
+  // Not known for a sample without a value; never for a censored one.
+  const bool known = c.eda_class[p] != 0 || c.censored[p] != 0;
+  return {c.value[p], c.limit[p], int{c.eda_class[p]}, known ? int{c.anomalous[p]} : -1};
+}
+
+// The samples layer as made: its table's names, its fields' names (the
+// id's first), and the columns whose four fields follow the id, in order.
+struct SamplesLayer {
+  std::string table, geometry, fid;
+  std::vector<std::string> fields;
+  std::vector<const ColumnMap*> columns;
+};
+
+// The samples layer and its fields, without features. A GeoPackage's
+// rows and spatial index are written by write_geopackage_samples.
+std::pair<OGRLayer*, SamplesLayer> make_samples_layer(GDALDataset& dataset, const std::filesystem::path& path,
+                                                      const SampleMaps& maps, GisFormat format) {
   OGRSpatialReference srs;
   srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   const char* const crs_options[] = {"ALLOW_NETWORK_ACCESS=NO", nullptr};
-  const bool defined =
-      points.crs.defined() && srs.SetFromUserInput(points.crs.definition.c_str(), crs_options) == OGRERR_NONE;
+  const bool defined = maps.points.crs.defined() &&
+                       srs.SetFromUserInput(maps.points.crs.definition.c_str(), crs_options) == OGRERR_NONE;
   char** options = nullptr;
   if (format == GisFormat::csv) options = CSLSetNameValue(options, "GEOMETRY", "AS_XY");
   if (format == GisFormat::geopackage) options = CSLSetNameValue(options, "SPATIAL_INDEX", "NO");
@@ -135,36 +148,40 @@ WrittenSamples write_samples(GDALDataset& dataset, const std::filesystem::path& 
     columns.push_back(&column);
   }
   create_fields(*layer, fields, path);
+  // A GeoPackage's table now, ahead of the attribute tables, as when GDAL
+  // writes the features.
+  if (format == GisFormat::geopackage && layer->SyncToDisk() != OGRERR_NONE)
+    fail(path, "cannot make the layer samples");
+  return {layer, SamplesLayer{"samples", layer->GetGeometryColumn(), layer->GetFIDColumn(), names, columns}};
+}
 
-  WrittenSamples written{"samples", layer->GetGeometryColumn(), layer->GetFIDColumn(), {}};
-  written.fids.reserve(points.size());
-  // One transaction: a GeoPackage commits each feature on its own otherwise.
+// A feature per point, through GDAL.
+void write_features(GDALDataset& dataset, OGRLayer& layer, const std::filesystem::path& path, const MapPoints& points,
+                    const SamplesLayer& samples) {
   const bool transaction = dataset.StartTransaction() == OGRERR_NONE;
-  OGRFeature feature(layer->GetLayerDefn());
+  OGRFeature feature(layer.GetLayerDefn());
   for (std::size_t p = 0; p < points.size(); ++p) {
     feature.SetField(0, points.ids[p].c_str());
     int index = 1;
-    for (const ColumnMap* c : columns) {
-      set_number(feature, index, c->value[p]);
-      set_number(feature, index + 1, c->limit[p]);
-      if (c->eda_class[p] == 0)
+    for (const ColumnMap* c : samples.columns) {
+      const ColumnFields f = column_fields(*c, p);
+      set_number(feature, index, f.value);
+      set_number(feature, index + 1, f.limit);
+      if (f.eda_class == 0)
         feature.SetFieldNull(index + 2);
       else
-        feature.SetField(index + 2, int{c->eda_class[p]});
-      // Not known for a sample without a value; never for a censored one.
-      if (c->eda_class[p] == 0 && !c->censored[p])
+        feature.SetField(index + 2, f.eda_class);
+      if (f.anomalous < 0)
         feature.SetFieldNull(index + 3);
       else
-        feature.SetField(index + 3, int{c->anomalous[p]});
+        feature.SetField(index + 3, f.anomalous);
       index += 4;
     }
     OGRPoint point(points.x[p], points.y[p]);
     feature.SetGeometry(&point);
-    add_feature(*layer, feature, path);
-    written.fids.push_back(feature.GetFID());
+    add_feature(layer, feature, path);
   }
   if (transaction && dataset.CommitTransaction() != OGRERR_NONE) fail(path, "cannot write the layer samples");
-  return written;
 }
 
 // A table of attributes only, in the same dataset.
@@ -281,14 +298,18 @@ std::vector<std::string> layer_field_names(const SampleMaps& maps, GisFormat for
 
 namespace {
 
-// The spatial index of a GeoPackage's samples. GDAL 3.6 fills it at
-// close one point at a time through SQLite's R-tree module, about 10
-// microseconds a point: at 10^5 points longer than the features took. So
-// the layer is written without it, and it is added here in one pass: the
-// points sorted along a Hilbert curve, cut into full nodes level by
-// level, written straight into the R-tree's own tables in SQLite's node
-// format, with the extension row and the triggers that GDAL writes, so
-// that readers and later edits see the index GDAL would have made.
+// A GeoPackage's samples: GDAL makes the file, the layer and its fields
+// and the attribute tables; the rows and the spatial index are written
+// here through SQLite, into that file once GDAL has closed it. At 10^5
+// points x 80 fields GDAL 3.6 took about 2 s: as long again as SQLite's
+// own work in its checks and copies of each feature, and a second more to
+// fill the index at close, one point at a time through SQLite's R-tree
+// module. Here the rows are bound straight from the maps' columns, as
+// GDAL binds them, and the index is made in one pass: the points sorted
+// along a Hilbert curve, cut into full nodes level by level and written
+// into the R-tree's own tables in SQLite's node format, with the
+// extension row and the triggers GDAL writes, so that readers and later
+// edits see the file GDAL would have made.
 
 // A cell of a node: a point's FID (in a leaf) or a child node's number,
 // and the box around it in the floats the R-tree keeps, rounded outwards.
@@ -334,7 +355,7 @@ std::uint64_t hilbert_position(std::uint32_t x, std::uint32_t y) {
 
 // The points' cells, in the Hilbert order of the points on a grid over
 // their extent.
-std::vector<Cell> leaf_cells(const MapPoints& points, const std::vector<GIntBig>& fids) {
+std::vector<Cell> leaf_cells(const MapPoints& points, const std::vector<std::int64_t>& fids) {
   std::vector<Cell> cells(points.size());
   double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
   for (std::size_t p = 0; p < points.size(); ++p) {
@@ -434,7 +455,7 @@ std::string literal(const std::string& text) {
 // The SQL that makes the empty R-tree and keeps it up to date on later
 // edits: the GeoPackage extension's row and triggers, word for word as
 // GDAL writes them.
-std::vector<std::string> index_definition(const WrittenSamples& layer, const std::string& rtree) {
+std::vector<std::string> index_definition(const SamplesLayer& layer, const std::string& rtree) {
   const std::string t = quoted(layer.table), g = quoted(layer.geometry), i = quoted(layer.fid), r = quoted(rtree);
   const std::string values = " VALUES (NEW." + i + ",ST_MinX(NEW." + g + "), ST_MaxX(NEW." + g + "),ST_MinY(NEW." + g +
                              "), ST_MaxY(NEW." + g + ")); END";
@@ -472,33 +493,34 @@ struct FinishStatement {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, FinishStatement>;
 
-// The file GDAL has written and closed, opened again to add the index.
-class IndexWriter {
+// The file GDAL has written and closed, opened again for the samples.
+class GeoPackageFile {
  public:
-  explicit IndexWriter(const std::filesystem::path& path) : path_(path) {
+  explicit GeoPackageFile(const std::filesystem::path& path) : path_(path) {
     sqlite3* db = nullptr;
     const int status = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     db_.reset(db);
     if (status != SQLITE_OK) failed("cannot open the file again");
   }
   void run(const std::string& sql) {
-    if (sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) failed("cannot write the index");
+    if (sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) failed("cannot write the samples");
   }
   Statement prepare(const std::string& sql) {
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db_.get(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-      failed("cannot write the index");
+      failed("cannot write the samples");
     return Statement(statement);
   }
   // Runs a statement, then makes it ready for its next values.
   void step(sqlite3_stmt* statement) {
     const int status = sqlite3_step(statement);
     sqlite3_reset(statement);
-    if (status != SQLITE_DONE && status != SQLITE_ROW) failed("cannot write the index");
+    if (status != SQLITE_DONE && status != SQLITE_ROW) failed("cannot write the samples");
   }
+  std::int64_t last_row() const { return sqlite3_last_insert_rowid(db_.get()); }
   std::int64_t integer(const std::string& sql) {
     const Statement statement = prepare(sql);
-    if (sqlite3_step(statement.get()) != SQLITE_ROW) failed("cannot read the index");
+    if (sqlite3_step(statement.get()) != SQLITE_ROW) failed("cannot read the file");
     return sqlite3_column_int64(statement.get(), 0);
   }
   void close() {
@@ -514,7 +536,7 @@ class IndexWriter {
   std::unique_ptr<sqlite3, CloseDatabase> db_;
 };
 
-void insert_pairs(IndexWriter& file, const std::string& table,
+void insert_pairs(GeoPackageFile& file, const std::string& table,
                   const std::vector<std::pair<std::int64_t, std::int64_t>>& rows) {
   const Statement insert = file.prepare("INSERT INTO " + quoted(table) + " VALUES (?, ?)");
   for (const auto& [key, value] : rows) {
@@ -524,10 +546,57 @@ void insert_pairs(IndexWriter& file, const std::string& table,
   }
 }
 
-void add_spatial_index(const std::filesystem::path& path, const WrittenSamples& layer, const MapPoints& points) {
+void append_little_endian(std::vector<unsigned char>& bytes, std::uint64_t value, int count) {
+  for (int b = 0; b < count; ++b) bytes.push_back(static_cast<unsigned char>((value >> (8 * b)) & 0xff));
+}
+
+// A point as a GeoPackage geometry, as GDAL writes one: the header ("GP",
+// version 0, flags 1: little-endian, no envelope; the reference system's
+// id), then the point in little-endian well-known binary.
+void point_geometry(std::vector<unsigned char>& bytes, std::int32_t srs, double x, double y) {
+  bytes.assign({'G', 'P', 0, 1});
+  append_little_endian(bytes, static_cast<std::uint32_t>(srs), 4);
+  bytes.push_back(1);                 // little-endian
+  append_little_endian(bytes, 1, 4);  // a point
+  append_little_endian(bytes, std::bit_cast<std::uint64_t>(x), 8);
+  append_little_endian(bytes, std::bit_cast<std::uint64_t>(y), 8);
+}
+
+// A row per point, with the values GDAL binds for the feature (its id as
+// text, reals, integers, null for a null field); the rows' FIDs in order.
+std::vector<std::int64_t> insert_rows(GeoPackageFile& file, const SamplesLayer& layer, const MapPoints& points,
+                                      std::int32_t srs) {
+  std::string columns = quoted(layer.geometry), values = "?";
+  for (const std::string& name : layer.fields) columns += ", " + quoted(name), values += ", ?";
+  const Statement insert =
+      file.prepare("INSERT INTO " + quoted(layer.table) + " (" + columns + ") VALUES (" + values + ")");
+  sqlite3_stmt* row = insert.get();
+  std::vector<std::int64_t> fids;
+  fids.reserve(points.size());
+  std::vector<unsigned char> geometry;
+  for (std::size_t p = 0; p < points.size(); ++p) {
+    point_geometry(geometry, srs, points.x[p], points.y[p]);
+    sqlite3_bind_blob(row, 1, geometry.data(), static_cast<int>(geometry.size()), SQLITE_STATIC);
+    sqlite3_bind_text(row, 2, points.ids[p].c_str(), -1, SQLITE_STATIC);
+    int at = 3;
+    const auto real = [&](double v) { std::isnan(v) ? sqlite3_bind_null(row, at++) : sqlite3_bind_double(row, at++, v); };
+    const auto integer = [&](int v, bool null) { null ? sqlite3_bind_null(row, at++) : sqlite3_bind_int(row, at++, v); };
+    for (const ColumnMap* c : layer.columns) {
+      const ColumnFields f = column_fields(*c, p);
+      real(f.value);
+      real(f.limit);
+      integer(f.eda_class, f.eda_class == 0);
+      integer(f.anomalous, f.anomalous < 0);
+    }
+    file.step(row);
+    fids.push_back(file.last_row());
+  }
+  return fids;
+}
+
+void add_spatial_index(GeoPackageFile& file, const std::filesystem::path& path, const SamplesLayer& layer,
+                       const MapPoints& points, const std::vector<std::int64_t>& fids) {
   const std::string rtree = "rtree_" + layer.table + "_" + layer.geometry;
-  IndexWriter file(path);
-  file.run("BEGIN");
   for (const std::string& sql : index_definition(layer, rtree)) file.run(sql);
   // The node size SQLite chose for the file's pages, from the empty root.
   const auto node_size = static_cast<std::size_t>(
@@ -535,17 +604,49 @@ void add_spatial_index(const std::filesystem::path& path, const WrittenSamples& 
   // Packing needs room for two cells a node.
   if (node_size < node_header_bytes + 2 * cell_bytes)
     throw OutputError(path.filename().string() + ": cannot write the index: its nodes are too small");
-  const PackedTree tree = pack_tree(leaf_cells(points, layer.fids), node_size);
-  {
-    const Statement node = file.prepare("INSERT OR REPLACE INTO " + quoted(rtree + "_node") + " VALUES (?, ?)");
-    for (const auto& [number, bytes] : tree.nodes) {
-      sqlite3_bind_int64(node.get(), 1, number);
-      sqlite3_bind_blob(node.get(), 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
-      file.step(node.get());
-    }
+  const PackedTree tree = pack_tree(leaf_cells(points, fids), node_size);
+  const Statement node = file.prepare("INSERT OR REPLACE INTO " + quoted(rtree + "_node") + " VALUES (?, ?)");
+  for (const auto& [number, bytes] : tree.nodes) {
+    sqlite3_bind_int64(node.get(), 1, number);
+    sqlite3_bind_blob(node.get(), 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+    file.step(node.get());
   }
   insert_pairs(file, rtree + "_rowid", tree.leaf_of);
   insert_pairs(file, rtree + "_parent", tree.parent_of);
+}
+
+// The samples' rows, their count and extent, and the spatial index, into
+// the empty layer GDAL made, in one transaction. The table's triggers (the
+// feature count's) are set aside meanwhile, as GDAL does while it writes.
+void write_geopackage_samples(const std::filesystem::path& path, const SamplesLayer& layer, const MapPoints& points) {
+  GeoPackageFile file(path);
+  file.run("BEGIN");
+  std::vector<std::pair<std::string, std::string>> triggers;  // name, SQL
+  {
+    const Statement select = file.prepare("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = " +
+                                          literal(layer.table));
+    while (sqlite3_step(select.get()) == SQLITE_ROW)
+      triggers.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 0)),
+                            reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 1)));
+  }
+  for (const auto& [name, sql] : triggers) file.run("DROP TRIGGER " + quoted(name));
+  const auto srs = static_cast<std::int32_t>(
+      file.integer("SELECT srs_id FROM gpkg_geometry_columns WHERE lower(table_name) = lower(" + literal(layer.table) +
+                   ")"));
+  const std::vector<std::int64_t> fids = insert_rows(file, layer, points, srs);
+  for (const auto& [name, sql] : triggers) file.run(sql);
+  const std::string table = "lower(table_name) = lower(" + literal(layer.table) + ")";
+  if (points.size() > 0) {
+    file.run("UPDATE gpkg_ogr_contents SET feature_count = " + std::to_string(points.size()) + " WHERE " + table);
+    const Statement extent = file.prepare("UPDATE gpkg_contents SET min_x = ?, min_y = ?, max_x = ?, max_y = ? WHERE " +
+                                          table + " AND lower(data_type) = 'features'");
+    const auto [x0, x1] = std::minmax_element(points.x.begin(), points.x.end());
+    const auto [y0, y1] = std::minmax_element(points.y.begin(), points.y.end());
+    int at = 1;
+    for (const double v : {*x0, *y0, *x1, *y1}) sqlite3_bind_double(extent.get(), at++, v);
+    file.step(extent.get());
+  }
+  add_spatial_index(file, path, layer, points, fids);
   // The commit's sync also writes out the pages GDAL left in the cache,
   // here on the layer's worker rather than in the folder's final sync.
   file.run("COMMIT");
@@ -584,25 +685,27 @@ void write_gis_layer(const std::filesystem::path& path, const SampleMaps& maps,
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driver_name(*format));
   if (driver == nullptr) throw OutputError(path.filename().string() + ": GDAL has no " + driver_name(*format) + " driver");
   // GeoPackage 1.2, the version whose spatial index triggers
-  // add_spatial_index writes (this GDAL's own choice too).
+  // write_geopackage_samples writes (this GDAL's own choice too).
   const char* const geopackage_options[] = {"VERSION=1.2", nullptr};
   Dataset dataset(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown,
                                  *format == GisFormat::geopackage ? geopackage_options : nullptr));
   if (!dataset) fail(path, "cannot make the file");
-  const WrittenSamples written = write_samples(*dataset, path, maps, *format);
+  const auto [layer, samples] = make_samples_layer(*dataset, path, maps, *format);
   if (*format == GisFormat::geopackage) {
-    // One transaction again: each row of the tables would be its own.
+    // The tables' features in one transaction: each would be its own.
     const bool transaction = dataset->StartTransaction() == OGRERR_NONE;
     write_thresholds(*dataset, path, thresholds);
     write_class_breaks(*dataset, path, maps);
     if (transaction && dataset->CommitTransaction() != OGRERR_NONE) fail(path, "cannot write the attribute tables");
+  } else {
+    write_features(*dataset, *layer, path, maps.points, samples);
   }
   // Closing writes what is still held, so its failure is the file's.
   GDALDataset* held = dataset.release();
   CPLErrorReset();
   GDALClose(held);
   if (CPLGetLastErrorType() >= CE_Failure) fail(path, "cannot finish the file");
-  if (*format == GisFormat::geopackage) add_spatial_index(path, written, maps.points);
+  if (*format == GisFormat::geopackage) write_geopackage_samples(path, samples, maps.points);
 }
 
 }  // namespace geoscreen
