@@ -503,7 +503,8 @@ class GeoPackageFile {
     if (status != SQLITE_OK) failed("cannot open the file again");
   }
   void run(const std::string& sql) {
-    if (sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) failed("cannot write the samples");
+    if (sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+      failed("cannot write the samples");
   }
   Statement prepare(const std::string& sql) {
     sqlite3_stmt* statement = nullptr;
@@ -568,19 +569,23 @@ std::vector<std::int64_t> insert_rows(GeoPackageFile& file, const SamplesLayer& 
                                       std::int32_t srs) {
   std::string columns = quoted(layer.geometry), values = "?";
   for (const std::string& name : layer.fields) columns += ", " + quoted(name), values += ", ?";
+  std::vector<unsigned char> geometry;  // bound as it is, so it outlives the statement
   const Statement insert =
       file.prepare("INSERT INTO " + quoted(layer.table) + " (" + columns + ") VALUES (" + values + ")");
   sqlite3_stmt* row = insert.get();
   std::vector<std::int64_t> fids;
   fids.reserve(points.size());
-  std::vector<unsigned char> geometry;
   for (std::size_t p = 0; p < points.size(); ++p) {
     point_geometry(geometry, srs, points.x[p], points.y[p]);
     sqlite3_bind_blob(row, 1, geometry.data(), static_cast<int>(geometry.size()), SQLITE_STATIC);
     sqlite3_bind_text(row, 2, points.ids[p].c_str(), -1, SQLITE_STATIC);
     int at = 3;
-    const auto real = [&](double v) { std::isnan(v) ? sqlite3_bind_null(row, at++) : sqlite3_bind_double(row, at++, v); };
-    const auto integer = [&](int v, bool null) { null ? sqlite3_bind_null(row, at++) : sqlite3_bind_int(row, at++, v); };
+    const auto real = [&](double v) {
+      std::isnan(v) ? sqlite3_bind_null(row, at++) : sqlite3_bind_double(row, at++, v);
+    };
+    const auto integer = [&](int v, bool null) {
+      null ? sqlite3_bind_null(row, at++) : sqlite3_bind_int(row, at++, v);
+    };
     for (const ColumnMap* c : layer.columns) {
       const ColumnFields f = column_fields(*c, p);
       real(f.value);
