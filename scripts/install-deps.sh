@@ -16,7 +16,7 @@ set -euo pipefail
 # What a set's targets cannot do without.
 declare -A needs=(
   [build]="cmake g++ make pkg-config libcairo2-dev libpng-dev fonts-dejavu-core scdoc
-           libcli11-dev nlohmann-json3-dev libfmt-dev libboost-dev libgdal-dev libqpdf-dev"
+           libcli11-dev nlohmann-json3-dev libfmt-dev libboost-dev libgdal-dev libqpdf-dev libsqlite3-dev"
   [test]="libgtest-dev libgmock-dev man-db"
   [bench]="libbenchmark-dev hyperfine mawk python3 time r-base-core poppler-utils
            python3-numpy python3-pandas python3-scipy python3-matplotlib"

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -310,6 +311,105 @@ TEST_F(GisLayer, ShapefileNamesCutToTenCharactersStayApart) {
   EXPECT_EQ(names, (std::vector<std::string>{"id", "potassium_", "potassiu_l", "potassiu_c", "potassiu_a", "potassi2",
                                              "potassi2_l", "potassi2_c", "potassi2_a"}));
   EXPECT_EQ(file.begin().value()["crs"], nullptr);  // no --crs: an undefined system
+}
+
+// ---------------------------------------------------------- spatial index
+
+// A GeoPackage's spatial index, read back through SQLite (Python's sqlite3)
+// and GDAL: SQLite's own check of the R-tree's structure; each point's box
+// as SQLite's R-tree module stores it when given the point; GDAL's spatial
+// filter on each rectangle of argv[2] against the points inside it; and,
+// after an edit through GDAL (a point added, sample 1's point deleted), the
+// check again and the filter around both.
+constexpr const char* check_index = R"py(
+import json, sqlite3, sys
+from osgeo import ogr
+ogr.UseExceptions()
+path, rects = sys.argv[1], json.loads(sys.argv[2])
+def rtree(path):
+    db = sqlite3.connect(path)
+    check = db.execute("SELECT rtreecheck('rtree_samples_geom')").fetchone()[0]
+    rows = db.execute("SELECT * FROM rtree_samples_geom ORDER BY id").fetchall()
+    db.close()
+    return check, rows
+def inside(layer, x0, y0, x1, y1):
+    layer.SetSpatialFilterRect(x0, y0, x1, y1)
+    fids = sorted(f.GetFID() for f in layer)
+    layer.SetSpatialFilter(None)
+    return fids
+out = {}
+out["check"], stored = rtree(path)
+ds = ogr.Open(path)
+layer = ds.GetLayer("samples")
+out["fast_filter"] = bool(layer.TestCapability(ogr.OLCFastSpatialFilter))
+points = {f.GetFID(): (f.GetGeometryRef().GetX(), f.GetGeometryRef().GetY()) for f in layer}
+ref = sqlite3.connect(":memory:")
+ref.execute("CREATE VIRTUAL TABLE r USING rtree(id, minx, maxx, miny, maxy)")
+ref.executemany("INSERT INTO r VALUES (?, ?, ?, ?, ?)", [(i, x, x, y, y) for i, (x, y) in points.items()])
+out["entries"] = len(stored)
+out["same_boxes"] = ref.execute("SELECT * FROM r ORDER BY id").fetchall() == stored
+out["rects"] = [[inside(layer, *r) == sorted(i for i, (x, y) in points.items()
+                                              if r[0] <= x <= r[2] and r[1] <= y <= r[3]), r] for r in rects]
+ds = None
+ds = ogr.Open(path, update=1)
+layer = ds.GetLayer("samples")
+f = ogr.Feature(layer.GetLayerDefn())
+f.SetGeometry(ogr.CreateGeometryFromWkt("POINT (5000 5000)"))
+layer.CreateFeature(f)
+added = f.GetFID()
+x, y = points[1]
+layer.DeleteFeature(1)
+out["after_edit"] = [inside(layer, 4999, 4999, 5001, 5001) == [added],
+                     1 not in inside(layer, x - 1e-3, y - 1e-3, x + 1e-3, y + 1e-3)]
+ds = None
+out["check_after_edit"] = rtree(path)[0]
+print(json.dumps(out))
+)py";
+
+// `n` samples on a jittered grid of 40 columns across x = 0 and y = 0,
+// every 7th on the place of the one before it.
+std::string grid_table(int n) {
+  std::string text = "id,x,y,Zn\n";
+  for (int i = 0; i < n; ++i) {
+    const int j = i - (i % 7 == 6 ? 1 : 0);
+    const double x = -1000.0 + 37.5 * (j % 40) + 9 * std::sin(j), y = -500.0 + 41.25 * (j / 40) + 7 * std::cos(1.3 * j);
+    char row[96];
+    std::snprintf(row, sizeof row, "S%d,%.3f,%.3f,%.3f\n", i, x, y, std::exp(3 + std::sin(0.7 * i)));
+    text += row;
+  }
+  return text;
+}
+
+// A node of the index holds up to 51 points or nodes (with SQLite's
+// 4096-byte pages): the tree is a lone root leaf up to 51 points, two
+// levels up to 51 x 51 = 2601, then three.
+TEST_F(GisLayer, TheSpatialIndexFindsEveryPointAndStaysRightOnEdits) {
+  const std::vector<std::vector<double>> rects = {
+      {-2000, -2000, 2000, 2000},  // everything
+      {-1000, -500, -700, -300},   // the grid's corner
+      {-400.5, -1000, 20.25, 1e4}, // a strip across the grid
+      {-5, -5, 5, 5},              // around the origin
+      {3000, 3000, 4000, 4000},    // nothing
+  };
+  for (const int n : {2, 51, 52, 2601, 2602, 6000}) {
+    const fs::path table = scratch_.write("grid.csv", grid_table(n));
+    const fs::path out = scratch_.path() / ("grid" + std::to_string(n));
+    const ProgramRun run = geoscreen(scratch_.path(), {table.string(), "-i", "id", "--plots", "none", "--sorted",
+                                                       "none", "-o", out.string(), "-q"});
+    ASSERT_EQ(run.status, 0) << n << ": " << run.err;
+    ScratchFolder scratch;
+    const ProgramRun check = test_support::run_program(
+        {python, "-c", check_index, (out / "samples.gpkg").string(), json(rects).dump()}, "", scratch.path());
+    ASSERT_EQ(check.status, 0) << n << ": " << check.err;
+    const json result = json::parse(check.out);
+    EXPECT_EQ(result["check"], "ok") << n;
+    EXPECT_TRUE(result["fast_filter"]) << n;
+    EXPECT_EQ(result["entries"], n);
+    EXPECT_TRUE(result["same_boxes"]) << n;
+    for (const json& rect : result["rects"]) EXPECT_TRUE(rect[0]) << n << " points, rectangle " << rect[1];
+    EXPECT_EQ(result["after_edit"], (std::vector<bool>{true, true})) << n;
+    EXPECT_EQ(result["check_after_edit"], "ok") << n;
+  }
 }
 
 // ---------------------------------------------------------------- faults
