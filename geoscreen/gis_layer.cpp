@@ -100,6 +100,7 @@ struct SamplesLayer {
   std::string table, geometry, fid;
   std::vector<std::string> fields;
   std::vector<const ColumnMap*> columns;
+  bool crs_defined = false;
 };
 
 // The samples layer and its fields, without features. A GeoPackage's
@@ -135,7 +136,7 @@ std::pair<OGRLayer*, SamplesLayer> make_samples_layer(GDALDataset& dataset, cons
   // writes the features.
   if (format == GisFormat::geopackage && layer->SyncToDisk() != OGRERR_NONE)
     fail(path, "cannot make the layer samples");
-  return {layer, SamplesLayer{"samples", layer->GetGeometryColumn(), layer->GetFIDColumn(), names, columns}};
+  return {layer, SamplesLayer{"samples", layer->GetGeometryColumn(), layer->GetFIDColumn(), names, columns, defined}};
 }
 
 // A feature per point, through GDAL.
@@ -559,9 +560,15 @@ void write_geopackage_samples(const std::filesystem::path& path, const SamplesLa
                             reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 1)));
   }
   for (const auto& [name, sql] : triggers) file.run("DROP TRIGGER " + quoted(name));
-  const auto srs = static_cast<std::int32_t>(
-      file.integer("SELECT srs_id FROM gpkg_geometry_columns WHERE lower(table_name) = lower(" + literal(layer.table) +
-                   ")"));
+  // Coordinates in no named system are the GeoPackage's undefined
+  // Cartesian one (GDAL gives a layer without a system the undefined
+  // geographic one, which a GIS would take for degrees).
+  const std::string of_table = " WHERE lower(table_name) = lower(" + literal(layer.table) + ")";
+  if (!layer.crs_defined) {
+    file.run("UPDATE gpkg_geometry_columns SET srs_id = -1" + of_table);
+    file.run("UPDATE gpkg_contents SET srs_id = -1" + of_table);
+  }
+  const auto srs = static_cast<std::int32_t>(file.integer("SELECT srs_id FROM gpkg_geometry_columns" + of_table));
   const std::vector<std::int64_t> fids = insert_rows(file, layer, points, srs);
   for (const auto& [name, sql] : triggers) file.run(sql);
   const std::string table = "lower(table_name) = lower(" + literal(layer.table) + ")";

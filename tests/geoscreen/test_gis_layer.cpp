@@ -48,7 +48,9 @@ for i in range(ds.GetLayerCount()):
     fields = [[f.GetName(), ogr.GetFieldTypeName(f.GetType()), ogr.GetFieldSubTypeName(f.GetSubType())] for f in defs]
     srs = layer.GetSpatialRef()
     crs = None
+    crs_name = None
     if srs is not None:
+        crs_name = srs.GetName()
         srs.AutoIdentifyEPSG()
         crs = (srs.GetAuthorityName(None) or "") + ":" + (srs.GetAuthorityCode(None) or "")
     features = []
@@ -56,7 +58,7 @@ for i in range(ds.GetLayerCount()):
         g = f.GetGeometryRef()
         features.append({"fields": [f.GetField(j) if f.IsFieldSetAndNotNull(j) else None for j in range(len(defs))],
                          "xy": [g.GetX(), g.GetY()] if g is not None else None})
-    out[layer.GetName()] = {"fields": fields, "crs": crs, "features": features}
+    out[layer.GetName()] = {"fields": fields, "crs": crs, "crs_name": crs_name, "features": features}
 print(json.dumps(out))
 )";
 
@@ -485,6 +487,9 @@ TEST_F(GisLayer, AMissingCoordinateLeavesTheRowOffTheMapAndTheLayerWithANote) {
   std::vector<std::string> ids;
   for (const json& f : file["samples"]["features"]) ids.push_back(f["fields"][0]);
   EXPECT_EQ(ids, (std::vector<std::string>{"A", "C", "E"}));
+  // Projected coordinates in no named system: the GeoPackage's undefined
+  // Cartesian one, not its undefined geographic one (degrees).
+  EXPECT_EQ(file["samples"]["crs_name"], "Undefined Cartesian SRS");
   // Cu is screened on all five rows.
   EXPECT_NE(scratch_.read("out/summary.csv").find("\nCu,5,"), std::string::npos);
 }
