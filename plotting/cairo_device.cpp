@@ -503,29 +503,28 @@ std::unique_ptr<CairoDevice> CairoDevice::open(const std::string& path, std::str
   return std::unique_ptr<CairoDevice>(new CairoDevice(std::move(state)));
 }
 
-std::unique_ptr<CairoDevice> CairoDevice::in_memory(const Options& options) {
+// A device that keeps its pages in memory, in the format given.
+std::unique_ptr<CairoDevice::State> CairoDevice::memory_state(const Options& options, Format format) {
   auto state = std::make_unique<State>();
+  state->format = format;
   state->size = options.page;
-  state->dots_per_inch = options.dots_per_inch;
-  return std::unique_ptr<CairoDevice>(new CairoDevice(std::move(state)));
+  state->dots_per_inch = options.dots_per_inch;  // of a large marker layer's picture
+  return state;
+}
+
+std::unique_ptr<CairoDevice> CairoDevice::in_memory(const Options& options) {
+  return std::unique_ptr<CairoDevice>(new CairoDevice(memory_state(options, Format::Memory)));
 }
 
 std::unique_ptr<CairoDevice> CairoDevice::pdf_in_memory(const Options& options) {
-  auto state = std::make_unique<State>();
-  state->format = Format::PdfMemory;
-  state->size = options.page;
-  state->dots_per_inch = options.dots_per_inch;  // of a large marker layer's picture
+  auto state = memory_state(options, Format::PdfMemory);
   state->surface = pdf_surface(append_to_string, &state->pdf, state->size);
   state->note(cairo_surface_status(state->surface), "PDF");
   return std::unique_ptr<CairoDevice>(new CairoDevice(std::move(state)));
 }
 
 std::unique_ptr<CairoDevice> CairoDevice::svg_in_memory(const Options& options) {
-  auto state = std::make_unique<State>();
-  state->format = Format::SvgMemory;
-  state->size = options.page;
-  state->dots_per_inch = options.dots_per_inch;  // of a large marker layer's picture
-  return std::unique_ptr<CairoDevice>(new CairoDevice(std::move(state)));
+  return std::unique_ptr<CairoDevice>(new CairoDevice(memory_state(options, Format::SvgMemory)));
 }
 
 void CairoDevice::begin_page() {

@@ -90,6 +90,7 @@ class CairoDevice : public Device {
  private:
   struct State;
   explicit CairoDevice(std::unique_ptr<State> state);
+  static std::unique_ptr<State> memory_state(const Options& options, Format format);
   void stroke_path();
   void stroke_solid();
   std::unique_ptr<State> state_;

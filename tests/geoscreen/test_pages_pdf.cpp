@@ -16,17 +16,8 @@ namespace {
 
 using test_support::ScratchFolder;
 
-std::string command_output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
-
-bool have_pdf_tools() { return !command_output("command -v pdfinfo pdftotext").empty(); }
+using test_support::command_output;
+using test_support::have_pdf_tools;
 
 // A PDF whose pages each show one word.
 std::string document(const std::vector<std::string>& words) {

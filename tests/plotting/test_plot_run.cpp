@@ -17,18 +17,8 @@ using test_support::crlf_lines;
 using test_support::run_program;
 using test_support::ScratchFolder;
 
-// Output of a shell command line ("" when it cannot run).
-std::string command_output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
-
-bool have_pdf_tools() { return !command_output("command -v pdfinfo pdftotext").empty(); }
+using test_support::command_output;
+using test_support::have_pdf_tools;
 
 int page_count(const std::filesystem::path& pdf) {
   std::istringstream info(command_output("pdfinfo '" + pdf.string() + "'"));

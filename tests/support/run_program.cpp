@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -132,5 +133,17 @@ std::string crlf_lines(std::initializer_list<std::string> lines) {
   for (const auto& line : lines) text += line + "\r\n";
   return text;
 }
+
+std::string command_output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+bool have_pdf_tools() { return !command_output("command -v pdfinfo pdftotext").empty(); }
 
 }  // namespace test_support

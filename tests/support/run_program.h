@@ -49,4 +49,11 @@ class ScratchFolder {
 // Joins lines, ending each with carriage return and line feed.
 std::string crlf_lines(std::initializer_list<std::string> lines);
 
+// What a shell command line writes on standard output ("" when it cannot
+// run).
+std::string command_output(const std::string& command);
+
+// Whether poppler's pdfinfo and pdftotext are there to read a PDF back.
+bool have_pdf_tools();
+
 }  // namespace test_support
