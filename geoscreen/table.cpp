@@ -401,6 +401,7 @@ class TableReader {
       parts[0].text = body;
       place_parts(parts, nullptr);
       read_part(parts[0]);
+      if (release) release(body);
     }
     std::size_t feeds = header_feeds;
     for (const Part& part : parts) feeds += part.line_feeds;
