@@ -81,11 +81,9 @@ Censoring choose_censoring(const Intake& in, const AnalysisOptions& options, std
   const Censoring asked = options.censoring.value_or(options.engine == Engine::single_precision ? Censoring::half
                                                                                                  : Censoring::ros);
   if (asked != Censoring::ros) return asked;
-  std::vector<stats::CensoredValue> sample;
-  sample.reserve(in.values.size() + in.censored.size());
-  for (double v : in.values) sample.push_back({v, false});
-  for (const auto& [row, limit] : in.censored) sample.push_back({limit, true});
-  const stats::RosUse use = stats::ros_use(sample);
+  std::vector<double> limits(in.censored.size());
+  for (std::size_t i = 0; i < limits.size(); ++i) limits[i] = in.censored[i].second;
+  const stats::RosUse use = stats::ros_use(in.values, limits);
   if (use == stats::RosUse::applies) return Censoring::ros;
   const char* why = use == stats::RosUse::too_few_detected    ? "fewer than 3 values above their limits"
                     : use == stats::RosUse::too_many_censored ? "more than 80 % of the values below detection"
@@ -109,13 +107,12 @@ void enter_censored(Intake& in, Censoring censoring, Engine engine, Counts& coun
   } else if (censoring == Censoring::ros) {
     // In order, so the regression need not sort them again.
     sort_with_rows(in.values, in.rows);
-    std::vector<stats::CensoredValue> sample;
-    for (double v : in.values) sample.push_back({v, false});
-    for (const auto& [row, limit] : in.censored) sample.push_back({limit, true});
-    const auto imputed = stats::ros_impute(sample);
     std::vector<std::pair<double, std::int32_t>> by_limit;
     for (const auto& [row, limit] : in.censored) by_limit.emplace_back(limit, row);
     std::sort(by_limit.begin(), by_limit.end());
+    std::vector<double> limits(by_limit.size());
+    for (std::size_t i = 0; i < by_limit.size(); ++i) limits[i] = by_limit[i].first;
+    const auto imputed = stats::ros_impute_sorted(in.values, limits);
     const std::size_t given = imputed ? imputed->imputed.size() : 0;
     for (std::size_t i = 0; i < given; ++i) {
       in.values.push_back(keep(imputed->imputed[i]));

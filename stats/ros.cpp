@@ -29,10 +29,10 @@ struct LimitRow {
   double exceedance = 0;
 };
 
-std::size_t count_below(const std::vector<double>& sorted, double x) {
+std::size_t count_below(std::span<const double> sorted, double x) {
   return static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), x) - sorted.begin());
 }
-std::size_t count_at_or_below(const std::vector<double>& sorted, double x) {
+std::size_t count_at_or_below(std::span<const double> sorted, double x) {
   return static_cast<std::size_t>(std::upper_bound(sorted.begin(), sorted.end(), x) - sorted.begin());
 }
 
@@ -40,8 +40,8 @@ std::size_t count_at_or_below(const std::vector<double>& sorted, double x) {
 // probabilities from the top row down; a row past the top exceeds nothing.
 // Every row has A + B > 0: the bottom row's A counts the smallest detected
 // value, a limit's row has B >= C >= 1.
-std::vector<LimitRow> limit_rows(const std::vector<double>& detected, const std::vector<double>& limits) {
-  std::vector<double> lowers = limits;
+std::vector<LimitRow> limit_rows(std::span<const double> detected, std::span<const double> limits) {
+  std::vector<double> lowers(limits.begin(), limits.end());
   lowers.erase(std::unique(lowers.begin(), lowers.end()), lowers.end());
   if (detected.front() < lowers.front()) lowers.insert(lowers.begin(), detected.front());
 
@@ -89,6 +89,17 @@ Line fit_line(const std::vector<double>& x, const std::vector<double>& y) {
   return line;
 }
 
+// Whether ROS applies, from the counts and whether every value and limit
+// is a positive finite number.
+RosUse use_of(std::size_t detected, std::size_t censored, bool all_positive) {
+  if (censored == 0) return RosUse::nothing_censored;
+  if (detected < ros_min_detected) return RosUse::too_few_detected;
+  // censored / n > 0.8 in integers, so that exactly 80 % still applies
+  if (5 * censored > 4 * (detected + censored)) return RosUse::too_many_censored;
+  if (!all_positive) return RosUse::not_positive;
+  return RosUse::applies;
+}
+
 }  // namespace
 
 RosUse ros_use(std::span<const CensoredValue> values) {
@@ -98,25 +109,27 @@ RosUse ros_use(std::span<const CensoredValue> values) {
     censored += v.censored ? 1 : 0;
     all_positive = all_positive && positive_finite(v.value);
   }
-  const std::size_t detected = values.size() - censored;
-  if (censored == 0) return RosUse::nothing_censored;
-  if (detected < ros_min_detected) return RosUse::too_few_detected;
-  // censored / n > 0.8 in integers, so that exactly 80 % still applies
-  if (5 * censored > 4 * values.size()) return RosUse::too_many_censored;
-  if (!all_positive) return RosUse::not_positive;
-  return RosUse::applies;
+  return use_of(values.size() - censored, censored, all_positive);
+}
+
+RosUse ros_use(std::span<const double> detected, std::span<const double> limits) {
+  const bool all_positive = std::all_of(detected.begin(), detected.end(), positive_finite) &&
+                            std::all_of(limits.begin(), limits.end(), positive_finite);
+  return use_of(detected.size(), limits.size(), all_positive);
 }
 
 std::optional<RosImputation> ros_impute(std::span<const CensoredValue> values) {
   if (!ros_applies(values)) return std::nullopt;
-
   // Step 1: the detected values and the limits, each ascending.
   std::vector<double> detected, limits;
   for (const CensoredValue& v : values) (v.censored ? limits : detected).push_back(v.value);
-  // A caller that hands them in order (a long column, sorted already) pays
-  // one pass here, not a sort.
   for (std::vector<double>* side : {&detected, &limits})
     if (!std::is_sorted(side->begin(), side->end())) std::sort(side->begin(), side->end());
+  return ros_impute_sorted(detected, limits);
+}
+
+std::optional<RosImputation> ros_impute_sorted(std::span<const double> detected, std::span<const double> limits) {
+  if (ros_use(detected, limits) != RosUse::applies) return std::nullopt;
 
   const std::vector<LimitRow> rows = limit_rows(detected, limits);
 

@@ -34,6 +34,8 @@ enum class RosUse {
 inline constexpr std::size_t ros_min_detected = 3;
 
 RosUse ros_use(std::span<const CensoredValue> values);
+// The same from the detected values and the censored samples' limits.
+RosUse ros_use(std::span<const double> detected, std::span<const double> limits);
 inline bool ros_applies(std::span<const CensoredValue> values) { return ros_use(values) == RosUse::applies; }
 
 struct RosImputation {
@@ -50,5 +52,8 @@ struct RosImputation {
 
 // ROS of the column in any order; nothing when ros_applies is false.
 std::optional<RosImputation> ros_impute(std::span<const CensoredValue> values);
+// The same from the detected values and the limits, each ascending (a
+// long column sorted already, without a copy of it).
+std::optional<RosImputation> ros_impute_sorted(std::span<const double> detected, std::span<const double> limits);
 
 }  // namespace stats
