@@ -319,7 +319,7 @@ class ValueBudget {
 std::size_t analysis_budget(const Table& table) {
   std::size_t values = 0;
   for (const NumericColumn& column : table.columns) values += column.values.size();
-  return std::clamp<std::size_t>(values / 4, 4'000'000, 32'000'000);
+  return std::clamp<std::size_t>(values / 3, 4'000'000, 48'000'000);
 }
 
 // The map of a column that has none.
@@ -466,7 +466,7 @@ void write_outputs(const OutputFolder& folder, const Screening& screening, const
   // The pages a column at a time, before the result files: plots.pdf is
   // written by the last of its columns, so its columns should end early.
   for (auto& job : plot_file_jobs(folder, screening, named, options.plots)) jobs.push_back(std::move(job));
-  for (auto& job : result_file_jobs(folder, screening, ids, options.sorted)) jobs.push_back(std::move(job));
+  for (auto& job : result_file_jobs(folder, screening, ids, options.sorted, threads)) jobs.push_back(std::move(job));
   if (options.html && threads > 1)
     for (std::size_t i = 0; i < columns; ++i)
       if (screening.columns[i].analysed) jobs.emplace_back([&report_pages, i] { report_pages.draw_ahead(i); });

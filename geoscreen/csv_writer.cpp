@@ -126,6 +126,11 @@ void CsvWriter::end_row() {
   spill_if_large();
 }
 
+void CsvWriter::rows(std::string_view text) {
+  buffer_.append(text);
+  spill_if_large();
+}
+
 void CsvWriter::spill_if_large() {
   if (buffer_.size() < spill_size) return;
   sink_(buffer_);

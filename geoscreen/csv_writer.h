@@ -43,6 +43,8 @@ class CsvWriter {
   // One row of plain names (a header line): each as a text field.
   void header(std::initializer_list<std::string_view> names);
   void end_row();
+  // Whole rows already in CSV form, each ending its line, as they stand.
+  void rows(std::string_view text);
   void finish();
 
  private:

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "geoscreen/summary.h"
+#include "geoscreen/worker_pool.h"
 
 namespace geoscreen {
 
@@ -128,7 +129,7 @@ IdFields::IdFields(const Table& table) {
 }
 
 std::vector<std::function<void()>> result_file_jobs(const OutputFolder& folder, const Screening& screening,
-                                                    const IdFields& ids, SortedFiles sorted) {
+                                                    const IdFields& ids, SortedFiles sorted, unsigned threads) {
   const auto csv_file = [&folder](const std::string& name, const auto& content) {
     folder.write(name, [&content](const CsvWriter::Sink& sink) {
       CsvWriter out(sink);
@@ -137,7 +138,7 @@ std::vector<std::function<void()>> result_file_jobs(const OutputFolder& folder, 
   };
   std::vector<std::function<void()>> jobs;
   jobs.emplace_back([=, &screening, &ids] {
-    csv_file(anomalies_file, [&](CsvWriter& out) { write_anomalies_csv(out, ids, screening.columns); });
+    csv_file(anomalies_file, [&](CsvWriter& out) { write_anomalies_csv(out, ids, screening.columns, threads); });
   });
   for (std::size_t i = 0; i < screening.columns.size(); ++i) {
     if (!screening.columns[i].analysed) continue;
@@ -167,21 +168,59 @@ void write_summary_csv(CsvWriter& out, const std::vector<ColumnAnalysis>& column
   out.finish();
 }
 
-void write_anomalies_csv(CsvWriter& out, const IdFields& ids, const std::vector<ColumnAnalysis>& columns) {
+namespace {
+
+// The names of every set of thresholds, made once: a table holds many
+// anomalies and few sets.
+using ExceededNames = std::array<std::string, std::size_t{1} << all_thresholds.size()>;
+
+ExceededNames exceeded_name_sets() {
+  ExceededNames names;
+  for (std::size_t set = 0; set < names.size(); ++set)
+    names[set] = exceeded_names(Anomaly{.exceeds = static_cast<std::uint8_t>(set)});
+  return names;
+}
+
+// Rows of anomalies.csv: those of one column from its anomaly `from` up to `to`.
+struct AnomalyRows {
+  const ColumnAnalysis* analysis;
+  std::size_t from, to;
+};
+
+void write_anomaly_rows(CsvWriter& out, const IdFields& ids, const AnomalyRows& rows, const ExceededNames& names) {
+  const ColumnAnalysis& analysis = *rows.analysis;
+  for (std::size_t i = rows.from; i < rows.to; ++i) {
+    const Anomaly& anomaly = analysis.anomalies[i];
+    out.text(analysis.name);
+    out.field(ids[anomaly.row]);
+    engine_number(out, analysis, anomaly.value);
+    out.text(names[anomaly.exceeds]).number(std::int64_t{anomaly.rank});
+    out.end_row();
+  }
+}
+
+}  // namespace
+
+void write_anomalies_csv(CsvWriter& out, const IdFields& ids, const std::vector<ColumnAnalysis>& columns,
+                         unsigned threads) {
   out.header({"column", "id", "value", "exceeds", "rank"});
-  // The names of every set of thresholds, made once: a table holds many
-  // anomalies and few sets.
-  std::array<std::string, std::size_t{1} << all_thresholds.size()> exceeds;
-  for (std::size_t set = 0; set < exceeds.size(); ++set)
-    exceeds[set] = exceeded_names(Anomaly{.exceeds = static_cast<std::uint8_t>(set)});
-  for (const auto& analysis : columns) {
-    for (const auto& anomaly : analysis.anomalies) {
-      out.text(analysis.name);
-      out.field(ids[anomaly.row]);
-      engine_number(out, analysis, anomaly.value);
-      out.text(exceeds[anomaly.exceeds]).number(std::int64_t{anomaly.rank});
-      out.end_row();
-    }
+  const ExceededNames names = exceeded_name_sets();
+  // A long list (tens of millions of rows in an archive) is made text on
+  // the threads a batch of stretches at a time, and written in order: only
+  // a batch is held.
+  constexpr std::size_t rows_a_stretch = std::size_t{1} << 14, stretches_a_batch = 64;
+  std::vector<AnomalyRows> stretches;
+  for (const ColumnAnalysis& analysis : columns)
+    for (std::size_t from = 0; from < analysis.anomalies.size(); from += rows_a_stretch)
+      stretches.push_back({&analysis, from, std::min(from + rows_a_stretch, analysis.anomalies.size())});
+  for (std::size_t first = 0; first < stretches.size(); first += stretches_a_batch) {
+    std::vector<std::string> texts(std::min(stretches_a_batch, stretches.size() - first));
+    run_tasks(texts.size(), threads, [&](std::size_t k) {
+      CsvWriter part([&text = texts[k]](std::string_view bytes) { text.append(bytes); });
+      write_anomaly_rows(part, ids, stretches[first + k], names);
+      part.finish();
+    });
+    for (const std::string& text : texts) out.rows(text);
   }
   out.finish();
 }

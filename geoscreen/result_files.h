@@ -84,13 +84,15 @@ enum class SortedFiles { all, none };
 // column, its files (nothing for a column not analysed). The largest come
 // first. The jobs read `screening` and `ids`, which must outlive them.
 std::vector<std::function<void()>> result_file_jobs(const OutputFolder& folder, const Screening& screening,
-                                                    const IdFields& ids, SortedFiles sorted);
+                                                    const IdFields& ids, SortedFiles sorted, unsigned threads = 1);
 
 void write_summary_csv(CsvWriter& out, const std::vector<ColumnAnalysis>& columns);
 // column,id,value,exceeds,rank: the samples above each column's chosen
 // threshold, by column in table order, then by rank (largest value first);
 // exceeds names every method of thresholds.csv the sample is above.
-void write_anomalies_csv(CsvWriter& out, const IdFields& ids, const std::vector<ColumnAnalysis>& columns);
+// A long list is made text on up to `threads` threads; the bytes are the same.
+void write_anomalies_csv(CsvWriter& out, const IdFields& ids, const std::vector<ColumnAnalysis>& columns,
+                         unsigned threads = 1);
 // column,method,value,anomalies,chosen: a row per analysed column and
 // method, value and anomalies empty where the method does not apply.
 void write_thresholds_csv(CsvWriter& out, const std::vector<ColumnAnalysis>& columns);

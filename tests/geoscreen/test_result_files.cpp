@@ -213,6 +213,33 @@ TEST(AnomaliesFile, OneRowPerSampleAboveAThresholdWithTheThresholdsItExceeds) {
             "Zn,A-1,2,p98;mixture,2\n");
 }
 
+// A list long enough to be made text in many stretches on several threads
+// comes out whole and in order: every column's rows by rank, the columns
+// in table order.
+TEST(AnomaliesFile, ALongListIsTheSameOnManyThreads) {
+  std::vector<ColumnAnalysis> columns = {small_column(), small_column(), small_column()};
+  const std::size_t counts[] = {40'000, 3, 70'001};
+  std::string expected = "column,id,value,exceeds,rank\n";
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    columns[c].name = "E" + std::to_string(c + 1);
+    for (std::size_t i = 0; i < counts[c]; ++i) {
+      const auto rank = static_cast<std::int32_t>(i + 1);
+      columns[c].anomalies.push_back({.row = static_cast<std::int32_t>(i % 4),
+                                      .value = static_cast<double>(counts[c] - i),
+                                      .exceeds = exceeding({Threshold::tukey}),
+                                      .rank = rank});
+      const char* ids[] = {"A-1", "\"A,2\"", "A-3", "A-4"};
+      expected += columns[c].name + "," + ids[i % 4] + "," + std::to_string(counts[c] - i) + ",tukey," +
+                  std::to_string(rank) + "\n";
+    }
+  }
+  for (const unsigned threads : {1u, 4u})
+    EXPECT_TRUE(written([&](CsvWriter& out) {
+                  write_anomalies_csv(out, IdFields(small_table(true)), columns, threads);
+                }) == expected)
+        << threads << " threads";
+}
+
 // Three columns: one with valid mixture estimates and a flagged repeat,
 // one whose estimates are not valid and with no log fence, one not analysed.
 std::vector<ColumnAnalysis> summary_columns() {
