@@ -307,15 +307,14 @@ class ValueBudget {
   std::size_t held_ = 0;
 };
 
-// The values the analyses at work may hold together: a quarter of the
+// The values the analyses at work may hold together: a third of the
 // table's, from four million (a small table's columns all at once) up to
-// thirty-two million, whatever the threads. Each value in work takes some
+// forty-eight million, whatever the threads. Each value in work takes some
 // 40 bytes (its row, the sort's keys and rows, the statistics' copies).
-// Measured at 10^6 x 20 on 15 threads: 0.6 s of analysis and a peak of
-// 500 MB, against 2.1 s and 315 MB on one thread (an eighth: 1.3 s and
-// 360 MB; half: 0.4 s and 750 MB); at 10^7 x 50, three columns at once:
-// 59 s and 6.2 GB, where sixteen million (one column) took 127 s and
-// 5.3 GB.
+// Measured at 10^6 x 20 on 15 threads: 1.0 s in all and a peak of 500 MB
+// (six columns at once), against 4.2 s and 410 MB on one thread; at
+// 10^7 x 50, four columns at once: 22 s and 5.9 GB, where one at a time
+// took 127 s and 5.3 GB.
 std::size_t analysis_budget(const Table& table) {
   std::size_t values = 0;
   for (const NumericColumn& column : table.columns) values += column.values.size();
