@@ -247,10 +247,10 @@ std::size_t line_feeds(std::string_view text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-// The rows a stretch can hold at most: a row ends at a line end (LF, CR
-// LF or CR) or at the end of the text.
-std::size_t places_for(std::string_view text) {
-  std::size_t ends = line_feeds(text);
+// The rows a stretch of `feeds` line feeds can hold at most: a row ends at
+// a line end (LF, CR LF or CR) or at the end of the text.
+std::size_t places_for(std::string_view text, std::size_t feeds) {
+  std::size_t ends = feeds;
   for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1))
     if (at + 1 == text.size() || text[at + 1] != '\n') ++ends;
   const bool ended = !text.empty() && (text.back() == '\n' || text.back() == '\r');
@@ -383,7 +383,7 @@ class TableReader {
     const std::vector<std::string_view> texts = cut_at_line_ends(body, part_bytes(body.size()));
     std::vector<Part> parts(texts.size());
     for (std::size_t k = 0; k < parts.size(); ++k) parts[k].text = texts[k];
-    place_parts(parts, release);
+    place_parts(parts, header_feeds, release);
     std::atomic<std::size_t> bytes_read{0};
     run_tasks(parts.size(), std::max(1u, options_.threads), [&](std::size_t k) {
       read_part(parts[k]);
@@ -395,28 +395,31 @@ class TableReader {
     // Stretches that cannot be joined as they are (a cut inside a quoted
     // field, words whose counts a stretch could not keep) are read again
     // as one.
-    if (parts.size() > 1 && !joinable(parts, header_feeds)) {
+    if (parts.size() > 1 && !joinable(parts)) {
       parts.clear();
       parts.emplace_back();
       parts[0].text = body;
-      place_parts(parts, nullptr);
+      place_parts(parts, header_feeds, nullptr);
       read_part(parts[0]);
       if (release) release(body);
     }
-    std::size_t feeds = header_feeds;
-    for (const Part& part : parts) feeds += part.line_feeds;
-    expected_rows_ = feeds + 1;
     return join(parts, first_line);
   }
 
  private:
-  // Each stretch's places in the columns, which are made anew: the line
-  // ends of the stretches before it.
-  void place_parts(std::vector<Part>& parts, const std::function<void(std::string_view)>& release) {
+  // Each stretch's line feeds and places in the columns, which are made
+  // anew: the line ends of the stretches before it; and the rows to expect
+  // in all, the line feeds above the rows counted too.
+  void place_parts(std::vector<Part>& parts, std::size_t header_feeds,
+                   const std::function<void(std::string_view)>& release) {
     run_tasks(parts.size(), std::max(1u, options_.threads), [&](std::size_t k) {
-      parts[k].places = places_for(parts[k].text);
+      parts[k].line_feeds = line_feeds(parts[k].text);
+      parts[k].places = places_for(parts[k].text, parts[k].line_feeds);
       if (release) release(parts[k].text);
     });
+    std::size_t feeds = header_feeds;
+    for (const Part& part : parts) feeds += part.line_feeds;
+    expected_rows_ = feeds + 1;
     places_ = 0;
     for (Part& part : parts) {
       part.first_place = places_;
@@ -441,7 +444,6 @@ class TableReader {
       part.foreign = true;
       return;
     }
-    part.line_feeds = line_feeds(part.text);
     part.states.resize(setups_.size());
     for (std::size_t j = 0; j < setups_.size(); ++j) part.states[j].column = &shared_[j];
     part.coordinates = coordinates_;
@@ -462,13 +464,11 @@ class TableReader {
   // last ends in an open quote (a cut inside a quoted field: the one
   // after it would start inside the field), and no column kept with a
   // note on its words has words a stretch could not count.
-  bool joinable(const std::vector<Part>& parts, std::size_t header_feeds) const {
+  bool joinable(const std::vector<Part>& parts) const {
     for (std::size_t k = 0; k + 1 < parts.size(); ++k) {
       if (parts[k].error) return true;  // the error ends the reading where it is
       if (parts[k].unclosed) return false;
     }
-    std::size_t feeds = header_feeds;
-    for (const Part& part : parts) feeds += part.line_feeds;
     for (std::size_t j = 0; j < setups_.size(); ++j) {
       std::int64_t words = 0, filled = 0;
       bool short_counts = false;
@@ -479,7 +479,8 @@ class TableReader {
         words += state.extra->word_count;
         short_counts |= state.extra->more_words;
       }
-      const bool noted = words > 0 && words * 10 <= filled && words * 10 <= static_cast<std::int64_t>(feeds + 1);
+      const bool noted =
+          words > 0 && words * 10 <= filled && words * 10 <= static_cast<std::int64_t>(expected_rows_);
       if (setups_[j].read && short_counts && noted) return false;
     }
     return true;

@@ -20,10 +20,6 @@
 # Usage: scripts/bench-geoscreen-maps.sh BUILD_DIR   (ROUNDS and PEERS may be set)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-build}" && pwd)
-geoscreen=$build/geoscreen/geoscreen
-peers=${PEERS:-$root/../shared/peers}
-rounds=${ROUNDS:-3}
 . "$root/scripts/lib-bench.sh"
 bench_start bench-geoscreen-maps Rscript python3
 

@@ -14,10 +14,6 @@
 # Usage: scripts/bench-geoscreen-pages.sh BUILD_DIR   (ROUNDS, RUNS and PEERS may be set)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-build}" && pwd)
-geoscreen=$build/geoscreen/geoscreen
-peers=${PEERS:-$root/../shared/peers}
-rounds=${ROUNDS:-3}
 runs=${RUNS:-5}
 . "$root/scripts/lib-bench.sh"
 bench_start bench-geoscreen-pages Rscript hyperfine python3 pdfinfo

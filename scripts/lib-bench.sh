@@ -1,7 +1,14 @@
-# Sourced by the benchmark scripts: the checks and the scratch folder they
-# all start with. bench_start NAME TOOL... fails with a message naming NAME
-# when a tool or the peers are missing, then leaves the shell in a new
-# scratch folder that is removed on exit.
+# Sourced by the benchmark scripts, once $root is set: the build folder
+# (their first argument), the program, the peers and the rounds they all
+# take, and the checks and the scratch folder they all start with.
+# bench_start NAME TOOL... fails with a message naming NAME when a tool or
+# the peers are missing, then leaves the shell in a new scratch folder that
+# is removed on exit.
+build=$(cd "${1:-build}" && pwd)
+geoscreen=$build/geoscreen/geoscreen
+peers=${PEERS:-$root/../shared/peers}
+rounds=${ROUNDS:-3}
+
 bench_start() {
   local name=$1 tool
   shift

@@ -259,6 +259,20 @@ TEST(MapPage, NoSpreadBetweenTheHingesShowsThreeClassesAndSaysSo) {
   EXPECT_NE(words.find("Q1 and Q3 are equal (5)"), std::string::npos) << words;
 }
 
+// n samples on a grid 173 wide, in table order, their ids their rows, in
+// no named reference system.
+MapPoints grid_points(int n) {
+  MapPoints points;
+  for (int p = 0; p < n; ++p) {
+    points.rows.push_back(p);
+    points.x.push_back(p % 173);
+    points.y.push_back(p / 173);
+    points.ids.push_back(std::to_string(p));
+  }
+  points.crs.label = "undefined";
+  return points;
+}
+
 // A plain map: n samples in table order, each of the given class, the
 // anomalous ones among class 6 and 7.
 ColumnMap plain_map(const std::vector<int>& classes) {
@@ -310,14 +324,7 @@ TEST(MapPage, AboveTwentyThousandSymbolsTheMapSaysItIsThinned) {
   std::vector<int> classes(30000, 4);
   for (int p = 0; p < 30000; p += 100) classes[p] = 7;
   const ColumnMap map = plain_map(classes);
-  MapPoints points;
-  for (int p = 0; p < 30000; ++p) {
-    points.rows.push_back(p);
-    points.x.push_back(p % 173);
-    points.y.push_back(p / 173);
-    points.ids.push_back(std::to_string(p));
-  }
-  points.crs.label = "undefined";
+  const MapPoints points = grid_points(30000);
   ColumnMap counted = map;
   counted.class_counts = {0, 0, 0, 29700, 0, 0, 300};
   counted.anomalous_count = 300;
@@ -376,14 +383,7 @@ TEST(MapPage, ALargeMapIsStampedWhereTheSymbolsAre) {
   map.class_counts = {0, 0, 0, 29700, 0, 0, 300};
   map.anomalous_count = 300;
   map.cuts = stats::eda_cuts({1, 2}, false);
-  MapPoints points;
-  for (int p = 0; p < 30000; ++p) {
-    points.rows.push_back(p);
-    points.x.push_back(p % 173);
-    points.y.push_back(p / 173);
-    points.ids.push_back(std::to_string(p));
-  }
-  points.crs.label = "undefined";
+  const MapPoints points = grid_points(30000);
   const geoscreen::PageContext context{"s.csv", "2026-03-01", false, 0.05};
   plotting::RecordingDevice recorded;
   geoscreen::draw_map_page(recorded, points, map, context);

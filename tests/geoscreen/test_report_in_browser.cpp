@@ -300,6 +300,13 @@ class ReportInBrowser : public testing::Test {
     chromium_ = find_chromium();
     if (!chromium_) GTEST_SKIP() << "chromium is not installed";
   }
+  // The shipped survey screened into `out` with its report, on a fixed date.
+  test_support::ProgramRun report_of_example_survey(const fs::path& out) const {
+    return test_support::run_program(
+        {GEOSCREEN_BIN, std::string(GEO_SOURCE_DIR) + "/examples/survey.csv", "-i", "id", "-o", out.string(),
+         "--html", "--plots", "none", "-q"},
+        "", scratch_.path(), {{"SOURCE_DATE_EPOCH", "1766534400"}});
+  }
   std::optional<fs::path> chromium_;
   ScratchFolder scratch_;
 };
@@ -320,10 +327,7 @@ constexpr const char* report_facts = R"((() => {
 
 TEST_F(ReportInBrowser, ExampleSurveyLoadsAloneWithoutComplaintAndShowsItsTableAndFirstPage) {
   const fs::path out = scratch_.path() / "out";
-  const auto run = test_support::run_program(
-      {GEOSCREEN_BIN, std::string(GEO_SOURCE_DIR) + "/examples/survey.csv", "-i", "id", "-o", out.string(),
-       "--html", "--plots", "none", "-q"},
-      "", scratch_.path(), {{"SOURCE_DATE_EPOCH", "1766534400"}});
+  const auto run = report_of_example_survey(out);
   ASSERT_EQ(run.status, 0) << run.err;
   const fs::path report = out / "report.html";
   ASSERT_TRUE(fs::exists(report));
@@ -483,10 +487,7 @@ void expect_printed_well(const std::vector<std::string>& sheets, const std::vect
 
 TEST_F(ReportInBrowser, ExampleSurveyReadsAndPrintsWell) {
   const fs::path out = scratch_.path() / "out";
-  const auto run = test_support::run_program(
-      {GEOSCREEN_BIN, std::string(GEO_SOURCE_DIR) + "/examples/survey.csv", "-i", "id", "-o", out.string(),
-       "--html", "--plots", "none", "-q"},
-      "", scratch_.path(), {{"SOURCE_DATE_EPOCH", "1766534400"}});
+  const auto run = report_of_example_survey(out);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<std::string> wanted = chosen_thresholds(out / "thresholds.csv");
   ASSERT_FALSE(wanted.empty());
