@@ -13,6 +13,7 @@
 #include "geoscreen/value_sort.h"
 #include <fmt/format.h>
 
+#include "stats/large_vector.h"
 #include "stats/logarithm.h"
 #include "stats/moments.h"
 #include "stats/repeats.h"
@@ -46,8 +47,8 @@ double entered(double value, bool log10, Engine engine) {
 
 Intake take_values(const NumericColumn& column, bool log10, Counts& counts) {
   Intake in;
-  in.values.reserve(column.values.size());
-  in.rows.reserve(column.values.size());
+  stats::reserve_large(in.values, column.values.size());
+  stats::reserve_large(in.rows, column.values.size());
   for (std::size_t r = 0; r < column.values.size(); ++r) {
     const FieldKind kind = column.kinds[r];
     if (kind == FieldKind::missing) {
@@ -114,6 +115,9 @@ void enter_censored(Intake& in, Censoring censoring, Engine engine, Counts& coun
     for (std::size_t i = 0; i < by_limit.size(); ++i) limits[i] = by_limit[i].first;
     const auto imputed = stats::ros_impute_sorted(in.values, limits);
     const std::size_t given = imputed ? imputed->imputed.size() : 0;
+    // Room for them at once (the sort left none), not by doubling.
+    stats::reserve_large(in.values, in.values.size() + given);
+    stats::reserve_large(in.rows, in.rows.size() + given);
     for (std::size_t i = 0; i < given; ++i) {
       in.values.push_back(keep(imputed->imputed[i]));
       in.rows.push_back(by_limit[i].second);
@@ -503,6 +507,8 @@ ColumnAnalysis analyse_column(const NumericColumn& column, const AnalysisOptions
   if (!options.keep_sorted) {
     std::vector<double>().swap(a.sorted_values);
     std::vector<std::int32_t>().swap(a.sorted_rows);
+    decltype(a.limits)().swap(a.limits);
+    std::vector<bool>().swap(a.censored_rows);
   }
   return a;
 }

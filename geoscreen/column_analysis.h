@@ -147,10 +147,10 @@ struct AnalysisOptions {
   std::optional<Censoring> censoring = std::nullopt;
   // Unset: tukey-log for a column of positive values, tukey otherwise.
   std::optional<Threshold> threshold = std::nullopt;
-  // The sorted values and their rows stay in the result (the sorted
-  // listings, the pages and the maps read them); else they are released
-  // once the analysis is done, and the result holds nothing of the
-  // column's size but the censored rows' flags.
+  // The sorted values and their rows, the censored rows and their limits
+  // stay in the result (the sorted listings, the pages and the maps read
+  // them); else they are released once the analysis is done, and the
+  // result holds nothing of the column's size.
   bool keep_sorted = true;
 };
 

@@ -12,8 +12,10 @@
 #include <functional>
 #include <mutex>
 #include <new>
+#include <numeric>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "geoscreen/column_roles.h"
@@ -316,9 +318,21 @@ class ValueBudget {
 // 10^7 x 50, four columns at once: 22 s and 5.9 GB, where one at a time
 // took 127 s and 5.3 GB.
 std::size_t analysis_budget(const Table& table) {
-  std::size_t values = 0;
-  for (const NumericColumn& column : table.columns) values += column.values.size();
-  return std::clamp<std::size_t>(values / 3, 4'000'000, 48'000'000);
+  return std::clamp<std::size_t>(table.lines.size() * table.columns.size() / 3, 4'000'000, 48'000'000);
+}
+
+// The columns from `first` on that are held together: the ones the read
+// kept, or the next ones it did not, while their rows fit in the read's
+// budget (one at least).
+std::size_t round_end(const Table& table, std::size_t first, std::size_t value_budget) {
+  std::size_t end = first + 1;
+  if (table.columns[first].held) {
+    while (end < table.columns.size() && table.columns[end].held) ++end;
+    return end;
+  }
+  const std::size_t rows = std::max<std::size_t>(table.lines.size(), 1);
+  while (end < table.columns.size() && !table.columns[end].held && (end + 1 - first) * rows <= value_budget) ++end;
+  return end;
 }
 
 // The map of a column that has none.
@@ -338,51 +352,10 @@ ColumnAnalysis set_aside(std::string name, std::string why) {
   return a;
 }
 
-// Every column of the table in table order (the columns named, when they
-// were): the analysis of each column of numbers, and for each other one
-// why it is not screened. A column of few whole numbers is a category
-// code, set aside with a note, unless --all-columns screens it.
-//
-// Which column goes where, and the notes on category codes, are settled
-// first, in table order; then the columns are analysed on `threads`
-// workers, each into its own place, so the analyses are the same whatever
-// the threads. Each column's values are released once analysed: the
-// analysis holds what the outputs need, so a table is held about once, not
-// twice, and each worker adds only its column's working storage.
-std::vector<ColumnAnalysis> analyse_columns(Table& table, const CommandOptions& command, unsigned threads,
-                                            const Messages& messages, SampleMaps* maps) {
-  AnalysisOptions options = command.analysis;
-  options.keep_sorted = command.sorted == SortedFiles::all || command.plots.format != PlotFormat::none ||
-                        command.html || maps != nullptr;
-  const bool find_codes = command.choice.columns.empty() && !command.all_columns;
-  std::vector<ColumnAnalysis> analyses;
-  analyses.reserve(table.columns.size() + table.set_aside.size());
-  std::vector<std::pair<std::size_t, std::size_t>> work;  // the table's column, its place in analyses
-  auto aside = table.set_aside.begin();
-  const auto put_aside_before = [&](int index) {
-    for (; aside != table.set_aside.end() && aside->index < index; ++aside)
-      analyses.push_back(set_aside(table.names[static_cast<std::size_t>(aside->index)], aside->why));
-  };
-  for (std::size_t c = 0; c < table.columns.size(); ++c) {
-    NumericColumn& column = table.columns[c];
-    put_aside_before(column.index);
-    if (find_codes && is_category_code(column, table.lines.size())) {
-      messages.note(fmt::format("{}: whole numbers of at most 10 values, taken as a category code and not screened "
-                                "(-c {} screens it)",
-                                column.name, column.name));
-      analyses.push_back(set_aside(column.name, "category code"));
-      decltype(column.values)().swap(column.values);
-      decltype(column.kinds)().swap(column.kinds);
-      continue;
-    }
-    work.emplace_back(c, analyses.size());
-    analyses.emplace_back();
-  }
-  put_aside_before(std::numeric_limits<int>::max());
-  if (maps != nullptr)
-    for (const ColumnAnalysis& a : analyses) maps->columns.push_back(no_map(a.name));
-
-  ValueBudget budget(analysis_budget(table));
+// One round's columns, each into its place in analyses, on the workers.
+void analyse_round(Table& table, const std::vector<std::pair<std::size_t, std::size_t>>& work,
+                   const AnalysisOptions& options, unsigned threads, const Messages& messages, ValueBudget& budget,
+                   std::vector<ColumnAnalysis>& analyses, SampleMaps* maps) {
   run_tasks(work.size(), threads, [&](std::size_t w) {
     const auto [c, place] = work[w];
     NumericColumn& column = table.columns[c];
@@ -401,6 +374,73 @@ std::vector<ColumnAnalysis> analyse_columns(Table& table, const CommandOptions& 
     decltype(column.values)().swap(column.values);
     decltype(column.kinds)().swap(column.kinds);
   });
+}
+
+// Every column of the table in table order (the columns named, when they
+// were): the analysis of each column of numbers, and for each other one
+// why it is not screened. A column of few whole numbers is a category
+// code, set aside with a note, unless --all-columns screens it.
+//
+// Which column goes where is settled first, in table order. Then the
+// columns are taken in rounds of those held at once (all of them, but for
+// a table of more values than the read keeps: the rest are read again
+// from the file, a round's columns at a time); in each, the notes on
+// category codes in table order, then the analyses on `threads` workers,
+// each into its own place, so the analyses are the same whatever the
+// threads and the rounds. Each column's values are released once
+// analysed: the analysis holds what the outputs need, so a table is held
+// about once, not twice, and each worker adds only its column's working
+// storage.
+std::variant<std::vector<ColumnAnalysis>, TableError> analyse_columns(Table& table, const LaterColumns* later,
+                                                                      const CommandOptions& command, unsigned threads,
+                                                                      const Messages& messages, SampleMaps* maps) {
+  AnalysisOptions options = command.analysis;
+  options.keep_sorted = command.sorted == SortedFiles::all || command.plots.format != PlotFormat::none ||
+                        command.html || maps != nullptr;
+  const bool find_codes = command.choice.columns.empty() && !command.all_columns;
+  std::vector<ColumnAnalysis> analyses;
+  analyses.reserve(table.columns.size() + table.set_aside.size());
+  std::vector<std::size_t> places(table.columns.size());  // each column's place in analyses
+  auto aside = table.set_aside.begin();
+  const auto put_aside_before = [&](int index) {
+    for (; aside != table.set_aside.end() && aside->index < index; ++aside)
+      analyses.push_back(set_aside(table.names[static_cast<std::size_t>(aside->index)], aside->why));
+  };
+  for (std::size_t c = 0; c < table.columns.size(); ++c) {
+    put_aside_before(table.columns[c].index);
+    places[c] = analyses.size();
+    analyses.emplace_back().name = table.columns[c].name;
+  }
+  put_aside_before(std::numeric_limits<int>::max());
+  if (maps != nullptr)
+    for (const ColumnAnalysis& a : analyses) maps->columns.push_back(no_map(a.name));
+
+  ValueBudget budget(analysis_budget(table));
+  for (std::size_t first = 0, end = 0; first < table.columns.size(); first = end) {
+    end = round_end(table, first, command.read.value_budget);
+    if (!table.columns[first].held) {
+      messages.progress(fmt::format("reading {} to {} again", table.columns[first].name, table.columns[end - 1].name));
+      std::vector<std::size_t> which(end - first);
+      std::iota(which.begin(), which.end(), first);
+      if (later == nullptr) std::abort();  // a column not held is one the read can read again
+      if (auto error = later->read(table, which)) return std::move(*error);
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> work;  // the table's column, its place in analyses
+    for (std::size_t c = first; c < end; ++c) {
+      NumericColumn& column = table.columns[c];
+      if (find_codes && is_category_code(column, table.lines.size())) {
+        messages.note(fmt::format("{}: whole numbers of at most 10 values, taken as a category code and not screened "
+                                  "(-c {} screens it)",
+                                  column.name, column.name));
+        analyses[places[c]] = set_aside(column.name, "category code");
+        decltype(column.values)().swap(column.values);
+        decltype(column.kinds)().swap(column.kinds);
+        continue;
+      }
+      work.emplace_back(c, places[c]);
+    }
+    analyse_round(table, work, options, threads, messages, budget, analyses, maps);
+  }
   messages.end_progress();
   return analyses;
 }
@@ -516,6 +556,7 @@ std::variant<CommandOptions, int> parse_command_line(int argc, const char* const
   // The analysis decides how a value below detection enters, from its
   // limit, which the reader keeps as it stands.
   options.read.detection = DetectionRule::value;
+  options.read.value_budget = held_values;
   // The engine reads as it computes: the single-precision routines are
   // given the nearest floats, as the interactive analysis reads them.
   options.read.precision = options.analysis.engine == Engine::single_precision ? Precision::single_precision
@@ -574,8 +615,13 @@ int screen(const CommandOptions& options, std::string& table_size) {
   for (const auto& note : table.notes) messages.located_note(note);
   for (const auto& note : table.left_out) messages.located_note(note);
   std::optional<SampleMaps> maps = sample_maps(table, options, messages);
-  const std::vector<ColumnAnalysis> analyses =
-      analyse_columns(table, options, threads, messages, maps ? &*maps : nullptr);
+  auto analysed = analyse_columns(table, read.later.get(), options, threads, messages, maps ? &*maps : nullptr);
+  if (auto* error = std::get_if<TableError>(&analysed)) {
+    messages.end_progress();
+    write_standard_error(terminal_text(error->to_string()));
+    return exit_usage_or_input_error;
+  }
+  const std::vector<ColumnAnalysis> analyses = std::move(std::get<std::vector<ColumnAnalysis>>(analysed));
   for (const auto& analysis : analyses) note_column(messages, analysis);
   // A table of text, or one read with the wrong delimiter: nothing to
   // screen is the input's fault, and the folder is left as it was.

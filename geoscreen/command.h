@@ -24,6 +24,13 @@ inline constexpr int exit_usage_or_input_error = 2;
 // each makes five files or more.
 inline constexpr std::size_t default_max_columns = 2000;
 
+// The values a table file's read holds at once, at most (ReadOptions::
+// value_budget): a table of more has its columns read a round at a time,
+// each round's from the file again, so a continental archive is never held
+// whole. 60 million values take 540 MB; at 10^7 x 50 the rounds are nine
+// of six columns, each read in about half a second.
+inline constexpr std::size_t held_values = 60'000'000;
+
 struct CommandOptions {
   std::string table;  // as given
   ColumnChoice choice;

@@ -26,6 +26,7 @@
 #include "geoscreen/table_layout.h"
 #include "geoscreen/table_split.h"
 #include "geoscreen/worker_pool.h"
+#include "stats/large_vector.h"
 
 namespace geoscreen {
 
@@ -198,6 +199,9 @@ struct ColumnState {
   FieldKind* kinds = nullptr;
   std::size_t written = 0;   // rows stored or filled, from the stretch's first
   std::size_t stored = 0;    // 1 + the last row stored
+  // The least number, kept or not: a code for below an unknown limit may
+  // take it.
+  double least = std::numeric_limits<double>::infinity();
   // Joined: the column, its rows to the last one with a value.
   ColumnVector<double> joined_values;
   ColumnVector<FieldKind> joined_kinds;
@@ -213,6 +217,7 @@ struct ColumnState {
 struct ColumnSetup {
   bool is_id = false;
   bool read = false;         // classified into values and kinds
+  bool keep = true;          // its values and kinds kept (else only counted, checked and noted)
   bool named = false;        // asked for by name or number: text is an error
   bool unnamed = false;      // the header left its name empty
   std::string unit;
@@ -272,10 +277,18 @@ std::vector<std::string_view> cut_at_line_ends(std::string_view text, std::size_
   return parts;
 }
 
+// Which columns a read keeps: those within a budget of values (0: all),
+// or, for a later read of columns left out, the columns at these fields
+// alone (nothing else read: no id, no coordinates).
+struct Selection {
+  std::size_t value_budget = 0;
+  std::optional<std::vector<std::size_t>> only;
+};
+
 class TableReader {
  public:
-  TableReader(std::string_view path, const ReadOptions& options, const Layout& layout)
-      : options_(options), decimal_comma_(layout.decimal_comma) {
+  TableReader(std::string_view path, const ReadOptions& options, const Layout& layout, const Selection& selection)
+      : options_(options), selection_(selection), decimal_comma_(layout.decimal_comma) {
     table_.path = path;
     table_.format.delimiter = layout.delimiter;
     table_.format.decimal = layout.decimal_comma ? DecimalMark::comma : DecimalMark::point;
@@ -323,7 +336,25 @@ class TableReader {
         row_names_ = true;
       }
     }
+    if (selection_.only) restrict_to(*selection_.only);
     return std::nullopt;
+  }
+
+  // A later read of some columns: each is read as the first read read
+  // it, and nothing else is, so the other columns cost only their
+  // splitting.
+  void restrict_to(const std::vector<std::size_t>& fields) {
+    std::vector<bool> wanted(setups_.size(), false);
+    for (const std::size_t j : fields)
+      if (j < wanted.size()) wanted[j] = true;
+    for (std::size_t j = 0; j < setups_.size(); ++j) {
+      setups_[j].read = setups_[j].read && wanted[j];
+      setups_[j].is_id = false;
+    }
+    id_column_ = std::numeric_limits<std::size_t>::max();
+    row_names_ = false;
+    list_set_aside_ = false;
+    coordinates_ = CoordinateReader();
   }
 
   // A line right under the header whose fields are all units: each
@@ -384,6 +415,7 @@ class TableReader {
     std::vector<Part> parts(texts.size());
     for (std::size_t k = 0; k < parts.size(); ++k) parts[k].text = texts[k];
     place_parts(parts, header_feeds, release);
+    keep_within(selection_.value_budget);
     std::atomic<std::size_t> bytes_read{0};
     run_tasks(parts.size(), std::max(1u, options_.threads), [&](std::size_t k) {
       read_part(parts[k]);
@@ -427,6 +459,22 @@ class TableReader {
     }
     for (Part& part : parts) part.table_places = places_;
     shared_ = std::make_unique<SharedColumn[]>(setups_.size());
+  }
+
+  // The read columns that keep their values: in table order while their
+  // places fit in the budget, and the first of them always (and the one
+  // after a first column that may hold row names: that may turn out to be
+  // the id).
+  void keep_within(std::size_t budget) {
+    if (budget == 0) return;
+    std::size_t kept = 0;
+    bool first = true;
+    for (ColumnSetup& setup : setups_) {
+      if (!setup.read) continue;
+      setup.keep = first || kept + places_ <= budget;
+      if (setup.keep) kept += places_;
+      first = first && setup.is_id;
+    }
   }
 
   // A few stretches a thread, none above part_bytes nor, but for a
@@ -576,6 +624,7 @@ class TableReader {
     for (std::size_t k = 0; k < parts.size(); ++k) {
       ColumnState& state = parts[k].states[j];
       joined.filled += state.filled;
+      joined.least = std::min(joined.least, state.least);
       if (state.extra) join_extra(joined.more(), *state.extra, lines_before[k], rows_before[k]);
       if (state.stored > 0) length = static_cast<std::size_t>(rows_before[k]) + state.stored;
     }
@@ -654,7 +703,7 @@ class TableReader {
         value = classify_field(field.view(), decimal_comma_, options_.negatives, options_.precision);
         // The common field: a plain number, stored as it is.
         if (value.kind == FieldClass::number && !value.grouped) [[likely]] {
-          store(part, state, row, value.value, FieldKind::number);
+          take(part, state, setup, row, value.value, FieldKind::number);
           continue;
         }
       } else {
@@ -676,7 +725,7 @@ class TableReader {
       case FieldClass::text: return word(state, j, content_of(field), line);
       case FieldClass::below_unknown:
         state.more().unknown_rows.push_back(static_cast<std::int32_t>(row));
-        store(part, state, row, not_entered, FieldKind::below_detection);
+        take(part, state, setups_[j], row, not_entered, FieldKind::below_detection);
         return std::nullopt;
       case FieldClass::below_detection: {
         ColumnExtra& more = state.more();
@@ -691,7 +740,7 @@ class TableReader {
       case FieldClass::above_limit: break;
     }
     if (value.grouped && part.thousands.empty()) part.thousands = separator_in(content_of(field));
-    store(part, state, row, entered_value(value, options_.detection), field_kind(value.kind));
+    take(part, state, setups_[j], row, entered_value(value, options_.detection), field_kind(value.kind));
     return std::nullopt;
   }
 
@@ -738,10 +787,16 @@ class TableReader {
         if (!why.empty()) table_.set_aside.push_back({index, std::move(why)});
       }
       if (setup.read) {
-        NumericColumn column{name, index, std::move(state.joined_values), std::move(state.joined_kinds), std::move(setup.unit),
-                             static_cast<std::int32_t>(more.word_count)};
+        NumericColumn column{name,
+                             index,
+                             std::move(state.joined_values),
+                             std::move(state.joined_kinds),
+                             std::move(setup.unit),
+                             static_cast<std::int32_t>(more.word_count),
+                             j,
+                             setup.keep};
         if (column.unit.empty()) column.unit = unit_in_name(name);
-        take_limit(more, setup.stated_limit, column);
+        take_limit(more, state.least, setup.stated_limit, column);
         table_.columns.push_back(std::move(column));
       }
       state = ColumnState();
@@ -808,6 +863,14 @@ class TableReader {
     table_.ids.clear();
   }
 
+  // A field's value and kind into the stretch's rows of the column, when
+  // the read keeps them.
+  [[gnu::always_inline]] static void take(const Part& part, ColumnState& state, const ColumnSetup& setup,
+                                          std::size_t row, double value, FieldKind kind) {
+    if (kind == FieldKind::number) state.least = std::min(state.least, value);
+    if (setup.keep) store(part, state, row, value, kind);
+  }
+
   [[gnu::always_inline]] static void store(const Part& part, ColumnState& state, std::size_t row, double value,
                                            FieldKind kind) {
     if (state.written != row || state.values == nullptr) [[unlikely]]
@@ -825,6 +888,8 @@ class TableReader {
     if (state.values == nullptr) {
       SharedColumn& column = *state.column;
       std::call_once(column.made, [&] {
+        stats::reserve_large(column.values, part.table_places);
+        stats::reserve_large(column.kinds, part.table_places);
         column.values.resize(part.table_places);
         column.kinds.resize(part.table_places);
       });
@@ -901,8 +966,8 @@ class TableReader {
 
   // Codes for below an unknown limit take the column's limit: the one its
   // detection-limit row states, else the one its "<x" fields all give,
-  // else its least value.
-  void take_limit(const ColumnExtra& state, double stated_limit, NumericColumn& column) {
+  // else its least value (the values are set only in a column held).
+  void take_limit(const ColumnExtra& state, double least, double stated_limit, NumericColumn& column) {
     if (state.unknown_rows.empty()) return;
     double limit = not_entered;
     std::string whence;
@@ -910,15 +975,13 @@ class TableReader {
       limit = stated_limit, whence = "the detection-limit row's";
     } else if (!std::isnan(state.limit) && !state.several_limits) {
       limit = state.limit, whence = "the limit the column states";
-    } else {
-      double least = std::numeric_limits<double>::infinity();
-      for (std::size_t r = 0; r < column.kinds.size(); ++r)
-        if (column.kinds[r] == FieldKind::number) least = std::min(least, column.values[r]);
-      if (std::isfinite(least)) limit = least, whence = "the column's least value";
+    } else if (std::isfinite(least)) {
+      limit = least, whence = "the column's least value";
     }
     const double entered = std::isnan(limit) ? not_entered
                                              : entered_value({limit, FieldClass::below_detection}, options_.detection);
-    for (const std::int32_t row : state.unknown_rows) column.values[std::size_t(row)] = entered;
+    if (column.held)
+      for (const std::int32_t row : state.unknown_rows) column.values[std::size_t(row)] = entered;
     const std::string count = std::to_string(state.unknown_rows.size());
     const std::string what = column.name + ": " + count + (state.unknown_rows.size() == 1 ? " field" : " fields") +
                              " below an unknown detection limit";
@@ -1017,6 +1080,7 @@ class TableReader {
   }
 
   const ReadOptions& options_;
+  Selection selection_;
   bool decimal_comma_;
   std::size_t expected_rows_ = 0;
   bool check_bytes_ = false;
@@ -1035,7 +1099,7 @@ class TableReader {
   CoordinateReader coordinates_;
 };
 
-ReadResult failed(TableError error) { return {std::nullopt, std::move(error)}; }
+ReadResult failed(TableError error) { return {std::nullopt, std::move(error), nullptr}; }
 
 }  // namespace
 
@@ -1078,7 +1142,7 @@ Place place_of(const RowSplitter& rows) { return {rows.rest(), rows.line()}; }
 // bytes as they stand, taken for UTF-8 without an end mark: nothing is
 // returned but *foreign set when a byte says otherwise.
 ReadResult read_text(std::string_view path, std::string_view text, TextEncoding encoding, const ColumnChoice& choice,
-                     const ReadOptions& options, const Release& release, bool* foreign) {
+                     const ReadOptions& options, const Selection& selection, const Release& release, bool* foreign) {
   // A failure from bytes taken for what they are not would be wrong.
   const auto checked = [&](TableError error) {
     if (foreign != nullptr && !plain_utf8(text)) {
@@ -1098,7 +1162,7 @@ ReadResult read_text(std::string_view path, std::string_view text, TextEncoding 
   const Layout& layout = std::get<Layout>(found);
   std::vector<std::string> first_lines = first_lines_of(text);
 
-  TableReader reader(path, options, layout);
+  TableReader reader(path, options, layout, selection);
   RowSplitter rows(text, layout.delimiter, first_line);
   std::span<const FieldSpan> fields;
   std::int64_t line = 0;
@@ -1148,23 +1212,24 @@ ReadResult read_text(std::string_view path, std::string_view text, TextEncoding 
   if (error) return failed(std::move(*error));
   Table table = reader.finish(encoding);
   table.first_lines = std::move(first_lines);
-  return {std::move(table), std::nullopt};
+  return {std::move(table), std::nullopt, nullptr};
 }
 
 // The usual table is UTF-8 without an end mark: its stretches are read as
 // they stand, each checking its own bytes first, and the table is decoded
 // whole only when one of them says it is not.
 ReadResult read_bytes(std::string_view path, std::string_view bytes, const ColumnChoice& choice,
-                      const ReadOptions& options, const Release& release) {
+                      const ReadOptions& options, const Selection& selection, const Release& release) {
   if (!bytes.starts_with("\xFF\xFE") && !bytes.starts_with("\xFE\xFF")) {
     const bool mark = bytes.starts_with("\xEF\xBB\xBF");
     bool foreign = false;
     ReadResult plain = read_text(path, bytes.substr(mark ? 3 : 0), mark ? TextEncoding::utf8_with_mark : TextEncoding::utf8,
-                                 choice, options, release, &foreign);
+                                 choice, options, selection, release, &foreign);
     if (!foreign) return plain;
   }
   const DecodedText decoded = decode_table_bytes(bytes);
-  return read_text(path, table_body(decoded.text(bytes)), decoded.encoding, choice, options, release, nullptr);
+  return read_text(path, table_body(decoded.text(bytes)), decoded.encoding, choice, options, selection, release,
+                   nullptr);
 }
 
 // A file's bytes, mapped where it can be (then a stretch read is given
@@ -1200,6 +1265,7 @@ class TableBytes {
     return std::nullopt;
   }
   std::string_view bytes() const { return mapped_ != nullptr ? std::string_view(mapped_, size_) : text_; }
+  bool mapped() const { return mapped_ != nullptr; }
   // The whole pages of a stretch of the mapped file leave memory (they are
   // read from the file again if ever needed); other text stays.
   void release(std::string_view text) const {
@@ -1216,11 +1282,74 @@ class TableBytes {
   std::string text_;
 };
 
+// When a file was last changed, and how long it is.
+struct FileStamp {
+  std::int64_t size = 0, seconds = 0, nanoseconds = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> stamp_of(int descriptor) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) return std::nullopt;
+  return FileStamp{status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+}
+
 }  // namespace
+
+// A table file, mapped and held open for the reads of the columns the
+// first read left out.
+struct LaterColumns::Source {
+  Source(std::string path, ColumnChoice choice, ReadOptions options)
+      : path(std::move(path)), choice(std::move(choice)), options(std::move(options)) {}
+  ~Source() {
+    if (descriptor >= 0) ::close(descriptor);
+  }
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+
+  ReadResult read(const Selection& selection) const {
+    return read_bytes(path, bytes.bytes(), choice, options, selection,
+                      [this](std::string_view text) { bytes.release(text); });
+  }
+  // Whether the file is still as it was first read (a mapped file
+  // written over shows its new bytes).
+  bool unchanged() const { return descriptor < 0 || stamp_of(descriptor) == stamp; }
+
+  std::string path;
+  ColumnChoice choice;
+  ReadOptions options;
+  TableBytes bytes;
+  int descriptor = -1;
+  std::optional<FileStamp> stamp;
+};
+
+LaterColumns::LaterColumns(std::unique_ptr<Source> source) : source_(std::move(source)) {}
+LaterColumns::~LaterColumns() = default;
+
+std::optional<TableError> LaterColumns::read(Table& table, const std::vector<std::size_t>& which) const {
+  const TableError changed{table.path, 0, "", "the table changed while it was read; nothing is written"};
+  Selection selection;
+  selection.only.emplace();
+  for (const std::size_t c : which) selection.only->push_back(table.columns.at(c).field);
+  if (!source_->unchanged()) return changed;
+  ReadResult again = source_->read(selection);
+  if (again.error) return again.error;
+  if (!source_->unchanged() || again.table->lines != table.lines) return changed;
+  for (const std::size_t c : which) {
+    NumericColumn& column = table.columns[c];
+    auto read = std::find_if(again.table->columns.begin(), again.table->columns.end(),
+                             [&](const NumericColumn& a) { return a.field == column.field; });
+    if (read == again.table->columns.end()) return changed;
+    column.values = std::move(read->values);
+    column.kinds = std::move(read->kinds);
+    column.held = true;
+  }
+  return std::nullopt;
+}
 
 ReadResult read_table_text(std::string_view path, std::string_view bytes, const ColumnChoice& choice,
                            const ReadOptions& options) {
-  return read_bytes(path, bytes, choice, options, nullptr);
+  return read_bytes(path, bytes, choice, options, Selection{}, nullptr);
 }
 
 ReadResult read_table(const std::string& path, const ColumnChoice& choice, const ReadOptions& options) {
@@ -1228,11 +1357,25 @@ ReadResult read_table(const std::string& path, const ColumnChoice& choice, const
   const bool standard_input = path == "-";
   const int descriptor = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return failed({path, 0, "", std::string("cannot open the table: ") + std::strerror(errno)});
-  TableBytes bytes;
-  const std::optional<std::string> cannot = bytes.load(descriptor);
-  if (!standard_input) ::close(descriptor);
+  auto source = std::make_unique<LaterColumns::Source>(path, choice, options);
+  // The later reads go without the progress line: the analysis has its own.
+  source->options.progress = nullptr;
+  const std::optional<std::string> cannot = source->bytes.load(descriptor);
+  if (!standard_input && source->bytes.mapped() && !cannot) {
+    source->descriptor = descriptor;
+    source->stamp = stamp_of(descriptor);
+  } else if (!standard_input) {
+    ::close(descriptor);
+  }
   if (cannot) return failed({path, 0, "", *cannot});
-  return read_bytes(path, bytes.bytes(), choice, options, [&](std::string_view text) { bytes.release(text); });
+  // Only a mapped file can be read again.
+  const Selection selection{.value_budget = source->bytes.mapped() ? options.value_budget : 0, .only = std::nullopt};
+  ReadResult result = read_bytes(path, source->bytes.bytes(), choice, options, selection,
+                                 [&](std::string_view text) { source->bytes.release(text); });
+  if (result.table && std::any_of(result.table->columns.begin(), result.table->columns.end(),
+                                  [](const NumericColumn& c) { return !c.held; }))
+    result.later = std::make_shared<const LaterColumns>(std::move(source));
+  return result;
 }
 
 }  // namespace geoscreen

@@ -47,6 +47,13 @@ struct ReadOptions {
   // Told after each stretch, from the thread that read it: the bytes of
   // the rows read so far, and in all.
   std::function<void(std::size_t read, std::size_t total)> progress;
+  // The values a read of a file keeps, at most: the columns in table order
+  // while their rows fit, and always the first; the others are read all
+  // the same (checked, counted, noted) and their values are read again
+  // from the file when asked for (ReadResult::later). 0 keeps them all,
+  // as does a table from standard input or a pipe, which cannot be read
+  // twice.
+  std::size_t value_budget = 0;
 };
 
 // What one field of a numeric column turned out to be.
@@ -96,6 +103,8 @@ struct NumericColumn {
   // (geoscreen releases both once the column is analysed.)
   std::string unit;              // from the units row, else from the name; empty when neither says
   std::int32_t not_read = 0;     // words in this column of numbers, read as missing (and counted so)
+  std::size_t field = 0;         // its 0-based place among a line's fields
+  bool held = true;              // values and kinds read; else ReadResult::later reads them
 };
 
 // Makes the column one value and one kind per row, the rows past its last
@@ -170,10 +179,28 @@ struct ColumnChoice {
   bool all_columns = false;  // the coordinates are read as numbers too
 };
 
+// The columns a read of a file did not keep (ReadOptions::value_budget),
+// read again from the same mapped bytes: so a table of many values is held
+// a few columns at a time, each read exactly as the first read would have
+// kept it. The file must not change in between.
+class LaterColumns {
+ public:
+  struct Source;
+  explicit LaterColumns(std::unique_ptr<Source> source);
+  ~LaterColumns();
+  // Reads the values and kinds of table.columns[c] for every c in `which`
+  // (columns not held), or says why it cannot.
+  std::optional<TableError> read(Table& table, const std::vector<std::size_t>& which) const;
+
+ private:
+  std::unique_ptr<Source> source_;
+};
+
 // Reads the whole table; a failure comes back as the error, never thrown.
 struct ReadResult {
   std::optional<Table> table;
   std::optional<TableError> error;
+  std::shared_ptr<const LaterColumns> later;  // when some columns are not held
 };
 // A column named by the choice reads strictly: a field that is neither a
 // number nor a code is the located error. The path "-" reads standard input.

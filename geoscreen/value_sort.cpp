@@ -7,6 +7,8 @@
 #include <numeric>
 #include <utility>
 
+#include "stats/large_vector.h"
+
 namespace geoscreen {
 
 namespace {
@@ -52,7 +54,9 @@ void sort_with_rows(std::vector<double>& values, std::vector<std::int32_t>& rows
   // (the top digits of values of one sign and similar size) is skipped.
   constexpr int passes = 64 / digit_bits;
   std::vector<std::int32_t> negative_zeros;  // rows of -0, which a key cannot tell from +0
-  std::vector<std::uint64_t> keys(n);
+  std::vector<std::uint64_t> keys;
+  stats::reserve_large(keys, n);
+  keys.resize(n);
   std::vector<std::array<std::size_t, digits>> count(passes);
   for (auto& c : count) c.fill(0);
   for (std::size_t i = 0; i < n; ++i) {
@@ -62,8 +66,12 @@ void sort_with_rows(std::vector<double>& values, std::vector<std::int32_t>& rows
     for (int p = 0; p < passes; ++p) ++count[p][(key >> (p * digit_bits)) & (digits - 1)];
   }
   std::vector<double>().swap(values);
-  std::vector<std::uint64_t> keys_to(n);
-  std::vector<std::int32_t> rows_to(n);
+  std::vector<std::uint64_t> keys_to;
+  std::vector<std::int32_t> rows_to;
+  stats::reserve_large(keys_to, n);
+  stats::reserve_large(rows_to, n);
+  keys_to.resize(n);
+  rows_to.resize(n);
   for (int p = 0; p < passes; ++p) {
     auto& c = count[p];
     if (std::find(c.begin(), c.end(), n) != c.end()) continue;
@@ -80,6 +88,7 @@ void sort_with_rows(std::vector<double>& values, std::vector<std::int32_t>& rows
   }
   std::vector<std::uint64_t>().swap(keys_to);
   std::vector<std::int32_t>().swap(rows_to);
+  stats::reserve_large(values, n);
   values.resize(n);
   for (std::size_t i = 0; i < n; ++i) values[i] = value_of(keys[i]);
   if (negative_zeros.empty()) return;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "stats/large_vector.h"
 #include "stats/normal.h"
 
 namespace stats {
@@ -140,8 +141,8 @@ std::optional<RosImputation> ros_impute_sorted(std::span<const double> detected,
   // band below its exceedance. Censored samples above the largest detected
   // value get no position.
   std::vector<double> detected_z, log_detected, censored_z;
-  detected_z.reserve(detected.size());
-  log_detected.reserve(detected.size());
+  reserve_large(detected_z, detected.size());
+  reserve_large(log_detected, detected.size());
   std::size_t next_detected = 0;
   RosImputation result;
   for (std::size_t j = 0; j < rows.size(); ++j) {

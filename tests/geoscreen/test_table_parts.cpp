@@ -7,15 +7,21 @@
 // of text with a decimal-comma number after it became text, codes below an
 // unknown limit, coordinates that turn out to be text, errors on late
 // lines, bytes that make the table Windows-1252 after all, an end mark.
+// A file read a few columns at a time (a budget of values) is the file
+// read whole, and a file changed between its reads is an error.
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <chrono>
+#include <filesystem>
+#include <numeric>
 #include <span>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "geoscreen/table.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -181,6 +187,64 @@ TEST(TableParts, StretchesAndThreadsReadAsOne) {
             << c.name << ", stretches of " << bytes << " bytes on " << threads << " threads";
       }
     }
+  }
+}
+
+// Holding one column, then reading the others again one at a time and
+// the rest together, gives every value, kind, note and error of the read
+// that held them all: the notes the columns not held bring (a code that
+// takes the column's least value, stray words) come from the first read.
+TEST(TableParts, ColumnsReadAgainAreTheColumnsReadWhole) {
+  const test_support::ScratchFolder folder;
+  for (const Case& c : cases()) {
+    const std::string path = folder.write("t.csv", c.text).string();
+    ReadOptions options = c.options;
+    options.part_bytes = 300;
+    options.threads = 3;
+    const std::string expected = everything(geoscreen::read_table(path, c.choice, options));
+    options.value_budget = 1;
+    ReadResult result = geoscreen::read_table(path, c.choice, options);
+    if (result.table) {
+      std::vector<geoscreen::NumericColumn>& columns = result.table->columns;
+      ASSERT_FALSE(columns.empty()) << c.name;
+      EXPECT_TRUE(columns[0].held) << c.name;
+      std::vector<std::size_t> later;
+      for (std::size_t i = 1; i < columns.size(); ++i) {
+        EXPECT_FALSE(columns[i].held) << c.name << ", column " << columns[i].name;
+        EXPECT_TRUE(columns[i].values.empty() && columns[i].kinds.empty()) << c.name;
+        later.push_back(i);
+      }
+      EXPECT_EQ(result.later != nullptr, !later.empty()) << c.name;
+      const std::size_t alone = later.size() / 2;
+      for (std::size_t i = 0; i < alone; ++i)
+        ASSERT_FALSE(result.later->read(*result.table, {later[i]})) << c.name;
+      if (alone < later.size()) {
+        ASSERT_FALSE(result.later->read(*result.table, {later.begin() + std::ptrdiff_t(alone), later.end()}))
+            << c.name;
+      }
+      for (const auto& column : columns) EXPECT_TRUE(column.held) << c.name;
+    }
+    EXPECT_EQ(everything(result), expected) << c.name;
+  }
+}
+
+// A file written over between the reads (longer, or as long with other
+// digits) is never read as if it were the same table.
+TEST(TableParts, ATableChangedBetweenItsReadsIsAnError) {
+  const test_support::ScratchFolder folder;
+  const std::string first = "id,Cu,Zn\nS1,1.5,20\nS2,2.5,30\n";
+  for (const std::string& after : {first + "S3,3.5,40\n", std::string("id,Cu,Zn\nS1,1.5,20\nS2,2.5,99\n")}) {
+    const std::filesystem::path path = folder.write("t.csv", first);
+    ReadOptions options;
+    options.value_budget = 1;
+    ReadResult result = geoscreen::read_table(path.string(), {}, options);
+    ASSERT_TRUE(result.table && result.later);
+    folder.write("t.csv", after);
+    // A clock that ticks coarsely could leave the time as it was.
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+    const auto error = result.later->read(*result.table, {1});
+    ASSERT_TRUE(error) << after;
+    EXPECT_EQ(error->to_string(), path.string() + ": the table changed while it was read; nothing is written");
   }
 }
 

@@ -2,8 +2,11 @@
 // byte for byte, between --threads 1 and --threads 8 and between two runs
 // on 8, for tables that exercise each way work is shared out (many columns,
 // one column, quoted fields holding line ends, coordinates with maps and
-// the GIS layer, pages in every format and the report).
+// the GIS layer, pages in every format and the report), and between a
+// table read whole and one read a round of columns at a time.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "geoscreen/command.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -151,6 +155,57 @@ TEST(SortedNone, LeavesOutOnlyTheSortedListings) {
     EXPECT_TRUE(all.erase(std::string(column) + ".sorted.csv")) << column;
   }
   EXPECT_TRUE(all == none);
+}
+
+// A table of more values than a read holds has its columns read again
+// from the file, a round at a time: the folder is the one a read of the
+// whole table makes, with the notes a column brings in its round (a
+// category code; codes below an unknown limit, which take the column's
+// least value from the first read).
+TEST(Rounds, ColumnsReadARoundAtATimeMakeTheSameFolder) {
+  const ScratchFolder folder;
+  const std::string survey = survey_table({600, 7});
+  std::string table;
+  int row = -1;
+  for (std::size_t at = 0, end; (end = survey.find('\n', at)) != std::string::npos; at = end + 1, ++row) {
+    table += survey.substr(at, end - at) +
+             (row < 0 ? ",code,Au\n" : "," + std::to_string(row % 4 + 1) + "," +
+                                            (row % 9 == 4 ? std::string("ND") : std::to_string(row % 50 + 3)) + "\n");
+  }
+  const fs::path path = folder.write("t.csv", table);
+  const auto arguments = [&](const std::string& out) {
+    // (SVG pages: the program's PDF and PNG streams deflate at a level of
+    // its own, which a run inside the tests does not share.)
+    return std::vector<std::string>{GEOSCREEN_BIN, path.string(), "-i", "id", "-q", "-o", (folder.path() / out).string(),
+                                    "--html", "--plots", "svg", "--threads", "4"};
+  };
+  const auto whole = test_support::run_program(arguments("whole"), "", folder.path(), {{"SOURCE_DATE_EPOCH", "1700000000"}});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+
+  const std::vector<std::string> argv = arguments("rounds");
+  std::vector<const char*> pointers;
+  for (const auto& a : argv) pointers.push_back(a.c_str());
+  auto parsed = geoscreen::parse_command_line(static_cast<int>(pointers.size()), pointers.data());
+  ASSERT_TRUE(std::holds_alternative<geoscreen::CommandOptions>(parsed));
+  geoscreen::CommandOptions options = std::get<geoscreen::CommandOptions>(parsed);
+  options.read.value_budget = 1;  // a column a round
+  ASSERT_EQ(::setenv("SOURCE_DATE_EPOCH", "1700000000", 1), 0);
+  // The summary the run prints goes nowhere.
+  std::fflush(stdout);
+  const int kept_output = ::dup(STDOUT_FILENO);
+  const int nowhere = ::open("/dev/null", O_WRONLY);
+  ::dup2(nowhere, STDOUT_FILENO);
+  const int status = geoscreen::run_screening(options);
+  std::fflush(stdout);
+  ::dup2(kept_output, STDOUT_FILENO);
+  ::close(nowhere);
+  ::close(kept_output);
+  ASSERT_EQ(status, 0);
+  // The code column set aside; Au's 67 "ND" (rows 4, 13, ... 598) below detection.
+  const std::string summary = folder_files(folder.path() / "whole").at("summary.csv");
+  EXPECT_NE(summary.find("\ncode,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,category code,"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("\nAu,600,0,67,"), std::string::npos) << summary;
+  expect_same_folders(folder.path() / "whole", folder.path() / "rounds");
 }
 
 }  // namespace
