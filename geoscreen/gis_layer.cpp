@@ -423,9 +423,16 @@ class GeoPackageFile {
  public:
   explicit GeoPackageFile(const std::filesystem::path& path) : path_(path) {
     sqlite3* db = nullptr;
-    const int status = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // One thread uses the connection: no lock around each call (two for
+    // each of the millions of values bound).
+    const int status = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     db_.reset(db);
     if (status != SQLITE_OK) failed("cannot open the file again");
+    // The file is in the staging folder, which the run syncs and puts in
+    // place whole or not at all: a journal and syncs of its own would
+    // guard nothing.
+    run("PRAGMA journal_mode = OFF");
+    run("PRAGMA synchronous = OFF");
   }
   void run(const std::string& sql) {
     if (sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
