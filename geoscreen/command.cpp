@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <exception>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <new>
 #include <numeric>
@@ -352,10 +353,17 @@ ColumnAnalysis set_aside(std::string name, std::string why) {
   return a;
 }
 
-// One round's columns, each into its place in analyses, on the workers.
+// The columns analysed last in a round, once the others are done: the
+// next round is read meanwhile, into the memory the others gave back.
+constexpr std::size_t last_in_round = 2;
+
+// One round's columns, each into its place in analyses, on the workers;
+// `few_left` is called once when at most last_in_round are still to do.
 void analyse_round(Table& table, const std::vector<std::pair<std::size_t, std::size_t>>& work,
                    const AnalysisOptions& options, unsigned threads, const Messages& messages, ValueBudget& budget,
-                   std::vector<ColumnAnalysis>& analyses, SampleMaps* maps) {
+                   std::vector<ColumnAnalysis>& analyses, SampleMaps* maps, const std::function<void()>& few_left) {
+  std::atomic<std::size_t> left{work.size()};
+  if (work.size() <= last_in_round) few_left();
   run_tasks(work.size(), threads, [&](std::size_t w) {
     const auto [c, place] = work[w];
     NumericColumn& column = table.columns[c];
@@ -373,6 +381,7 @@ void analyse_round(Table& table, const std::vector<std::pair<std::size_t, std::s
     }
     decltype(column.values)().swap(column.values);
     decltype(column.kinds)().swap(column.kinds);
+    if (left.fetch_sub(1) == last_in_round + 1) few_left();
   });
 }
 
@@ -415,16 +424,25 @@ std::variant<std::vector<ColumnAnalysis>, TableError> analyse_columns(Table& tab
   if (maps != nullptr)
     for (const ColumnAnalysis& a : analyses) maps->columns.push_back(no_map(a.name));
 
+  std::vector<std::pair<std::size_t, std::size_t>> rounds;  // first column, past the last
+  for (std::size_t first = 0, end = 0; first < table.columns.size(); first = end)
+    rounds.emplace_back(first, end = round_end(table, first, command.read.value_budget));
+  // A round's columns not held, read from the file again; each round's
+  // while the one before it ends.
+  const auto read_round = [&](std::size_t r) -> std::optional<TableError> {
+    const auto [first, end] = rounds[r];
+    if (table.columns[first].held) return std::nullopt;
+    if (later == nullptr) std::abort();  // a column not held is one the read can read again
+    messages.progress(fmt::format("reading {} to {} again", table.columns[first].name, table.columns[end - 1].name));
+    std::vector<std::size_t> which(end - first);
+    std::iota(which.begin(), which.end(), first);
+    return later->read(table, which);
+  };
+  std::future<std::optional<TableError>> next_round;
   ValueBudget budget(analysis_budget(table));
-  for (std::size_t first = 0, end = 0; first < table.columns.size(); first = end) {
-    end = round_end(table, first, command.read.value_budget);
-    if (!table.columns[first].held) {
-      messages.progress(fmt::format("reading {} to {} again", table.columns[first].name, table.columns[end - 1].name));
-      std::vector<std::size_t> which(end - first);
-      std::iota(which.begin(), which.end(), first);
-      if (later == nullptr) std::abort();  // a column not held is one the read can read again
-      if (auto error = later->read(table, which)) return std::move(*error);
-    }
+  for (std::size_t r = 0; r < rounds.size(); ++r) {
+    const auto [first, end] = rounds[r];
+    if (auto error = next_round.valid() ? next_round.get() : read_round(r)) return std::move(*error);
     std::vector<std::pair<std::size_t, std::size_t>> work;  // the table's column, its place in analyses
     for (std::size_t c = first; c < end; ++c) {
       NumericColumn& column = table.columns[c];
@@ -439,7 +457,10 @@ std::variant<std::vector<ColumnAnalysis>, TableError> analyse_columns(Table& tab
       }
       work.emplace_back(c, places[c]);
     }
-    analyse_round(table, work, options, threads, messages, budget, analyses, maps);
+    const auto read_next = [&, r] {
+      if (r + 1 < rounds.size()) next_round = std::async(std::launch::async, read_round, r + 1);
+    };
+    analyse_round(table, work, options, threads, messages, budget, analyses, maps, read_next);
   }
   messages.end_progress();
   return analyses;
