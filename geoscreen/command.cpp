@@ -393,7 +393,8 @@ void analyse_round(Table& table, const std::vector<std::pair<std::size_t, std::s
 // Which column goes where is settled first, in table order. Then the
 // columns are taken in rounds of those held at once (all of them, but for
 // a table of more values than the read keeps: the rest are read again
-// from the file, a round's columns at a time); in each, the notes on
+// from the file, a round's columns at a time, each while the round before
+// it ends); in each, the notes on
 // category codes in table order, then the analyses on `threads` workers,
 // each into its own place, so the analyses are the same whatever the
 // threads and the rounds. Each column's values are released once
