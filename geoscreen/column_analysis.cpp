@@ -35,6 +35,7 @@ struct Intake {
   std::vector<double> values;        // detected (and ">x") values
   std::vector<std::int32_t> rows;
   std::vector<std::pair<std::int32_t, double>> censored;  // row, limit
+  std::size_t sorted = 0;            // the first values, sorted with their rows already
 };
 
 // The single-precision engine takes the logarithm as the conversion
@@ -106,8 +107,10 @@ void enter_censored(Intake& in, Censoring censoring, Engine engine, Counts& coun
   } else if (censoring == Censoring::drop) {
     counts.left_out += static_cast<std::int32_t>(in.censored.size());
   } else if (censoring == Censoring::ros) {
-    // In order, so the regression need not sort them again.
+    // In order, so the regression need not sort them again (nor the
+    // statistics, but for merging the imputed values in).
     sort_with_rows(in.values, in.rows);
+    in.sorted = in.values.size();
     std::vector<std::pair<double, std::int32_t>> by_limit;
     for (const auto& [row, limit] : in.censored) by_limit.emplace_back(limit, row);
     std::sort(by_limit.begin(), by_limit.end());
@@ -180,14 +183,15 @@ void run_single_engine(std::vector<double>&& values, std::vector<std::int32_t>&&
 // The same stage in double precision: moments about the mean, the mixture
 // fitted to them, and each step's size and level from its count, so that
 // a step near the top of the EDF is not a difference of two numbers near 1.
-void run_double_engine(std::vector<double>&& values, std::vector<std::int32_t>&& rows, ColumnAnalysis& a) {
+void run_double_engine(std::vector<double>&& values, std::vector<std::int32_t>&& rows, std::size_t sorted,
+                       ColumnAnalysis& a) {
   const stats::Moments m = stats::moments(values);
   a.summary = {m.mean, m.sd_sample, m.skewness, m.kurtosis, m.contamination};
   const stats::Mixture fit = stats::fit_mixture(m);
   a.mixture = {fit.proportion, fit.anomalous_average, fit.measurement_error, fit.background};
   a.mixture_flag = fit.flag;
 
-  sort_with_rows(values, rows);
+  sort_with_rows(values, rows, sorted);
   a.sorted_values = std::move(values);
   a.sorted_rows = std::move(rows);
   a.distinct_counts = run_lengths(a.sorted_values);
@@ -497,7 +501,7 @@ ColumnAnalysis analyse_column(const NumericColumn& column, const AnalysisOptions
   if (options.engine == Engine::single_precision)
     run_single_engine(std::move(in.values), std::move(in.rows), a);
   else
-    run_double_engine(std::move(in.values), std::move(in.rows), a);
+    run_double_engine(std::move(in.values), std::move(in.rows), in.sorted, a);
   if (a.distinct.size() < 2) return not_analysed(std::move(a), "only 1 distinct value");
   a.analysed = true;
   flag_repeats(options.alpha, a);

@@ -97,4 +97,29 @@ void sort_with_rows(std::vector<double>& values, std::vector<std::int32_t>& rows
     if (values[i] == 0 && std::binary_search(negative_zeros.begin(), negative_zeros.end(), rows[i])) values[i] = -0.0;
 }
 
+void sort_with_rows(std::vector<double>& values, std::vector<std::int32_t>& rows, std::size_t front) {
+  const auto ascending = [&](std::size_t from, std::size_t to) {
+    return std::is_sorted(values.begin() + std::ptrdiff_t(from), values.begin() + std::ptrdiff_t(to));
+  };
+  const std::size_t n = values.size();
+  if (front == 0 || front > n || !ascending(0, front) || !ascending(front, n)) {
+    sort_with_rows(values, rows);
+    return;
+  }
+  std::vector<double> merged;
+  std::vector<std::int32_t> merged_rows;
+  stats::reserve_large(merged, n);
+  stats::reserve_large(merged_rows, n);
+  std::size_t i = 0, j = front;
+  while (i < front && j < n) {
+    const std::size_t from = values[j] < values[i] ? j++ : i++;
+    merged.push_back(values[from]);
+    merged_rows.push_back(rows[from]);
+  }
+  for (; i < front; ++i) merged.push_back(values[i]), merged_rows.push_back(rows[i]);
+  for (; j < n; ++j) merged.push_back(values[j]), merged_rows.push_back(rows[j]);
+  values.swap(merged);
+  rows.swap(merged_rows);
+}
+
 }  // namespace geoscreen

@@ -12,4 +12,9 @@ namespace geoscreen {
 // bits, for a long column; a stable comparison sort for a short one.
 void sort_with_rows(std::vector<double>& values, std::vector<std::int32_t>& rows);
 
+// The same for values whose first `front` are in that order already:
+// when the rest are ascending too, the two are merged (the front's first
+// among equals), which is what the sort would give, in one pass.
+void sort_with_rows(std::vector<double>& values, std::vector<std::int32_t>& rows, std::size_t front);
+
 }  // namespace geoscreen

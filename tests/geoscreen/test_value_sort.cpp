@@ -1,11 +1,12 @@
 // Sorting a column's values with their rows: ascending, equal values (and
 // +0 with -0) in their rows' order, on both sides of the length where the
-// radix sort takes over; the reference is the standard library's stable
-// sort of the same pairs.
+// radix sort takes over, and for values whose front is sorted already;
+// the reference is the standard library's stable sort of the same pairs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <vector>
@@ -14,13 +15,18 @@
 
 namespace {
 
-void expect_stable_ascending(std::vector<double> values) {
+// front: the values before it are in order already (SIZE_MAX: none said).
+void expect_stable_ascending(std::vector<double> values, std::size_t front = SIZE_MAX) {
   std::vector<std::int32_t> rows(values.size());
   for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<std::int32_t>(i);
   std::vector<std::pair<double, std::int32_t>> expected;
   for (std::size_t i = 0; i < values.size(); ++i) expected.emplace_back(values[i], rows[i]);
   std::stable_sort(expected.begin(), expected.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-  geoscreen::sort_with_rows(values, rows);
+  if (front == SIZE_MAX) {
+    geoscreen::sort_with_rows(values, rows);
+  } else {
+    geoscreen::sort_with_rows(values, rows, front);
+  }
   ASSERT_EQ(values.size(), expected.size());
   for (std::size_t i = 0; i < values.size(); ++i) {
     ASSERT_EQ(rows[i], expected[i].second) << i;
@@ -48,6 +54,33 @@ TEST(ValueSort, AscendingWithEqualValuesInRowOrder) {
     std::vector<double> narrow(n);
     for (std::size_t i = 0; i < n; ++i) narrow[i] = 431000 + static_cast<double>((i * 7919) % 1000) / 8;
     expect_stable_ascending(narrow);
+  }
+}
+
+// A sorted front and a sorted rest, with values equal across the two
+// (and +0 in one, -0 in the other): merged, the front's first. A front or
+// a rest out of order is sorted whole.
+TEST(ValueSort, ASortedFrontAndASortedRestMergeAsTheSortWould) {
+  struct Case {
+    const char* name;
+    std::vector<double> values;
+    std::size_t front;
+  };
+  std::vector<double> long_halves;
+  for (int i = 0; i < 30000; ++i) long_halves.push_back(i / 3 * 0.5);
+  for (int i = 0; i < 20000; ++i) long_halves.push_back(i / 2 * 0.75);
+  const Case cases[] = {
+      {"ties across the halves", {1, 2, 2, 5, 9, 0, 2, 5, 5, 10}, 5},
+      {"zeros of both signs", {-1, 0.0, 0.0, 3, -0.0, -0.0, 3}, 4},
+      {"an empty rest", {1, 2, 3}, 3},
+      {"an empty front", {3, 1, 2}, 0},
+      {"a front out of order", {2, 1, 3, 0, 4}, 3},
+      {"a rest out of order", {1, 2, 5, 4, 3}, 2},
+      {"long halves", long_halves, 30000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_stable_ascending(c.values, c.front);
   }
 }
 
