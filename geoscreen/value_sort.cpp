@@ -7,6 +7,7 @@
 #include <numeric>
 #include <utility>
 
+#include "geoscreen/table.h"
 #include "stats/large_vector.h"
 
 namespace geoscreen {
@@ -54,7 +55,8 @@ void sort_with_rows(std::vector<double>& values, std::vector<std::int32_t>& rows
   // (the top digits of values of one sign and similar size) is skipped.
   constexpr int passes = 64 / digit_bits;
   std::vector<std::int32_t> negative_zeros;  // rows of -0, which a key cannot tell from +0
-  std::vector<std::uint64_t> keys;
+  // The keys are written whole before they are read: no clearing first.
+  ColumnVector<std::uint64_t> keys;
   stats::reserve_large(keys, n);
   keys.resize(n);
   std::vector<std::array<std::size_t, digits>> count(passes);
@@ -66,7 +68,7 @@ void sort_with_rows(std::vector<double>& values, std::vector<std::int32_t>& rows
     for (int p = 0; p < passes; ++p) ++count[p][(key >> (p * digit_bits)) & (digits - 1)];
   }
   std::vector<double>().swap(values);
-  std::vector<std::uint64_t> keys_to;
+  ColumnVector<std::uint64_t> keys_to;
   std::vector<std::int32_t> rows_to;
   stats::reserve_large(keys_to, n);
   stats::reserve_large(rows_to, n);
@@ -86,11 +88,10 @@ void sort_with_rows(std::vector<double>& values, std::vector<std::int32_t>& rows
     keys.swap(keys_to);
     rows.swap(rows_to);
   }
-  std::vector<std::uint64_t>().swap(keys_to);
+  ColumnVector<std::uint64_t>().swap(keys_to);
   std::vector<std::int32_t>().swap(rows_to);
   stats::reserve_large(values, n);
-  values.resize(n);
-  for (std::size_t i = 0; i < n; ++i) values[i] = value_of(keys[i]);
+  for (std::size_t i = 0; i < n; ++i) values.push_back(value_of(keys[i]));
   if (negative_zeros.empty()) return;
   std::sort(negative_zeros.begin(), negative_zeros.end());
   for (std::size_t i = 0; i < n; ++i)
