@@ -322,17 +322,10 @@ std::size_t analysis_budget(const Table& table) {
   return std::clamp<std::size_t>(table.lines.size() * table.columns.size() / 3, 4'000'000, 48'000'000);
 }
 
-// The columns from `first` on that are held together: the ones the read
-// kept, or the next ones it did not, while their rows fit in the read's
-// budget (one at least).
-std::size_t round_end(const Table& table, std::size_t first, std::size_t value_budget) {
+// The columns from `first` on that the reader put in its round.
+std::size_t round_end(const Table& table, std::size_t first) {
   std::size_t end = first + 1;
-  if (table.columns[first].held) {
-    while (end < table.columns.size() && table.columns[end].held) ++end;
-    return end;
-  }
-  const std::size_t rows = std::max<std::size_t>(table.lines.size(), 1);
-  while (end < table.columns.size() && !table.columns[end].held && (end + 1 - first) * rows <= value_budget) ++end;
+  while (end < table.columns.size() && table.columns[end].round == table.columns[first].round) ++end;
   return end;
 }
 
@@ -391,10 +384,9 @@ void analyse_round(Table& table, const std::vector<std::pair<std::size_t, std::s
 // code, set aside with a note, unless --all-columns screens it.
 //
 // Which column goes where is settled first, in table order. Then the
-// columns are taken in rounds of those held at once (all of them, but for
-// a table of more values than the read keeps: the rest are read again
-// from the file, a round's columns at a time, each while the round before
-// it ends); in each, the notes on
+// columns are taken in the reader's rounds (one, but for a table of more
+// values than the read keeps: the later rounds are read again from the
+// file, each while the round before it ends); in each, the notes on
 // category codes in table order, then the analyses on `threads` workers,
 // each into its own place, so the analyses are the same whatever the
 // threads and the rounds. Each column's values are released once
@@ -427,7 +419,7 @@ std::variant<std::vector<ColumnAnalysis>, TableError> analyse_columns(Table& tab
 
   std::vector<std::pair<std::size_t, std::size_t>> rounds;  // first column, past the last
   for (std::size_t first = 0, end = 0; first < table.columns.size(); first = end)
-    rounds.emplace_back(first, end = round_end(table, first, command.read.value_budget));
+    rounds.emplace_back(first, end = round_end(table, first));
   // A round's columns not held, read from the file again; each round's
   // while the one before it ends.
   const auto read_round = [&](std::size_t r) -> std::optional<TableError> {

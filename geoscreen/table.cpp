@@ -217,7 +217,9 @@ struct ColumnState {
 struct ColumnSetup {
   bool is_id = false;
   bool read = false;         // classified into values and kinds
-  bool keep = true;          // its values and kinds kept (else only counted, checked and noted)
+  // The read that keeps its values and kinds: 0 this one, else a later
+  // read of its round's columns (this one only counts, checks and notes).
+  std::size_t round = 0;
   bool named = false;        // asked for by name or number: text is an error
   bool unnamed = false;      // the header left its name empty
   std::string unit;
@@ -415,7 +417,7 @@ class TableReader {
     std::vector<Part> parts(texts.size());
     for (std::size_t k = 0; k < parts.size(); ++k) parts[k].text = texts[k];
     place_parts(parts, header_feeds, release);
-    keep_within(selection_.value_budget);
+    share_rounds(selection_.value_budget);
     std::atomic<std::size_t> bytes_read{0};
     run_tasks(parts.size(), std::max(1u, options_.threads), [&](std::size_t k) {
       read_part(parts[k]);
@@ -461,19 +463,20 @@ class TableReader {
     shared_ = std::make_unique<SharedColumn[]>(setups_.size());
   }
 
-  // The read columns that keep their values: in table order while their
-  // places fit in the budget, and the first of them always (and the one
-  // after a first column that may hold row names: that may turn out to be
-  // the id).
-  void keep_within(std::size_t budget) {
+  // The read columns in rounds, in table order: each round the columns
+  // whose places fit in the budget together, and its first one always (a
+  // first column that may hold row names opens none: it may turn out to
+  // be the id). This read keeps round 0.
+  void share_rounds(std::size_t budget) {
     if (budget == 0) return;
-    std::size_t kept = 0;
-    bool first = true;
+    std::size_t round = 0, used = 0;
+    bool opened = false;  // the round holds a column that is no id
     for (ColumnSetup& setup : setups_) {
       if (!setup.read) continue;
-      setup.keep = first || kept + places_ <= budget;
-      if (setup.keep) kept += places_;
-      first = first && setup.is_id;
+      if (opened && used + places_ > budget) ++round, used = 0, opened = false;
+      setup.round = round;
+      used += places_;
+      opened = opened || !setup.is_id;
     }
   }
 
@@ -794,7 +797,8 @@ class TableReader {
                              std::move(setup.unit),
                              static_cast<std::int32_t>(more.word_count),
                              j,
-                             setup.keep};
+                             setup.round == 0,
+                             setup.round};
         if (column.unit.empty()) column.unit = unit_in_name(name);
         take_limit(more, state.least, setup.stated_limit, column);
         table_.columns.push_back(std::move(column));
@@ -868,7 +872,7 @@ class TableReader {
   [[gnu::always_inline]] static void take(const Part& part, ColumnState& state, const ColumnSetup& setup,
                                           std::size_t row, double value, FieldKind kind) {
     if (kind == FieldKind::number) state.least = std::min(state.least, value);
-    if (setup.keep) store(part, state, row, value, kind);
+    if (setup.round == 0) store(part, state, row, value, kind);
   }
 
   [[gnu::always_inline]] static void store(const Part& part, ColumnState& state, std::size_t row, double value,
@@ -888,10 +892,8 @@ class TableReader {
     if (state.values == nullptr) {
       SharedColumn& column = *state.column;
       std::call_once(column.made, [&] {
-        stats::reserve_large(column.values, part.table_places);
-        stats::reserve_large(column.kinds, part.table_places);
-        column.values.resize(part.table_places);
-        column.kinds.resize(part.table_places);
+        stats::resize_large(column.values, part.table_places);
+        stats::resize_large(column.kinds, part.table_places);
       });
       state.values = column.values.data() + part.first_place;
       state.kinds = column.kinds.data() + part.first_place;

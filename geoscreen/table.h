@@ -49,10 +49,10 @@ struct ReadOptions {
   std::function<void(std::size_t read, std::size_t total)> progress;
   // The values a read of a file keeps, at most: the columns in table order
   // while their rows fit, and always the first; the others are read all
-  // the same (checked, counted, noted) and their values are read again
-  // from the file when asked for (ReadResult::later). 0 keeps them all,
-  // as does a table from standard input or a pipe, which cannot be read
-  // twice.
+  // the same (checked, counted, noted) and shared in rounds of the same
+  // size (NumericColumn::round), whose values are read again from the
+  // file when asked for (ReadResult::later). 0 keeps them all, as does a
+  // table from standard input or a pipe, which cannot be read twice.
   std::size_t value_budget = 0;
 };
 
@@ -105,6 +105,7 @@ struct NumericColumn {
   std::int32_t not_read = 0;     // words in this column of numbers, read as missing (and counted so)
   std::size_t field = 0;         // its 0-based place among a line's fields
   bool held = true;              // values and kinds read; else ReadResult::later reads them
+  std::size_t round = 0;         // the read that holds them: 0 the first, else the round read again
 };
 
 // Makes the column one value and one kind per row, the rows past its last

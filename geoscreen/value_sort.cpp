@@ -57,8 +57,7 @@ void sort_with_rows(std::vector<double>& values, std::vector<std::int32_t>& rows
   std::vector<std::int32_t> negative_zeros;  // rows of -0, which a key cannot tell from +0
   // The keys are written whole before they are read: no clearing first.
   ColumnVector<std::uint64_t> keys;
-  stats::reserve_large(keys, n);
-  keys.resize(n);
+  stats::resize_large(keys, n);
   std::vector<std::array<std::size_t, digits>> count(passes);
   for (auto& c : count) c.fill(0);
   for (std::size_t i = 0; i < n; ++i) {
@@ -70,10 +69,8 @@ void sort_with_rows(std::vector<double>& values, std::vector<std::int32_t>& rows
   std::vector<double>().swap(values);
   ColumnVector<std::uint64_t> keys_to;
   std::vector<std::int32_t> rows_to;
-  stats::reserve_large(keys_to, n);
-  stats::reserve_large(rows_to, n);
-  keys_to.resize(n);
-  rows_to.resize(n);
+  stats::resize_large(keys_to, n);
+  stats::resize_large(rows_to, n);
   for (int p = 0; p < passes; ++p) {
     auto& c = count[p];
     if (std::find(c.begin(), c.end(), n) != c.end()) continue;

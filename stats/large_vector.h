@@ -34,4 +34,11 @@ void reserve_large(Vector& vector, std::size_t n) {
   prefer_huge_pages(vector.data(), vector.capacity() * sizeof(typename Vector::value_type));
 }
 
+// The same, then n elements.
+template <typename Vector>
+void resize_large(Vector& vector, std::size_t n) {
+  reserve_large(vector, n);
+  vector.resize(n);
+}
+
 }  // namespace stats
